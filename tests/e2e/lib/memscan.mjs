@@ -1,0 +1,140 @@
+// Counts copies of known texts in the memory of running processes: every readable mapping of
+// /proc/<pid>/maps read through /proc/<pid>/mem (needs root, or ptrace rights over the process).
+//
+//   scanProcess(pid, markers, { context })
+//                               markers: { className: [text, ...] }; returns
+//                               { className: { utf8, utf16, regions: [{ where, encoding, count }],
+//                                 samples: [...] } }
+//                               where utf8 counts the UTF-8 bytes (for ASCII texts also their
+//                               Latin-1 form, which JavaScriptCore keeps 8-bit strings in) and utf16
+//                               the UTF-16LE form; a region is named by its mapping's path or kind;
+//                               with context = n, samples holds the n bytes on each side of every
+//                               hit (printable ASCII, the rest as '.'), for telling who holds it
+//   programProcesses(rootPid)   { native, web: [...], network: [...] }: the program below rootPid (a
+//                               driver or the program itself) and WebKit's processes under it
+//   heapRegionsOf(pid)          the mappings, for naming where a hit lies
+//
+// Only whole texts count: a prefix left behind while a field was typed into is not a copy.
+
+import { closeSync, openSync, readFileSync, readSync, readdirSync } from 'node:fs';
+
+const chunk_size = 8 * 1024 * 1024;
+
+function parentOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch {
+    return -1;
+  }
+}
+
+function nameOf(pid) {
+  try { return readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch { return ''; }
+}
+
+function descendants(pid) {
+  const pids = readdirSync('/proc').filter((e) => /^\d+$/.test(e)).map(Number);
+  const out = [];
+  const walk = (p) => {
+    for (const child of pids.filter((c) => parentOf(c) === p)) { out.push(child); walk(child); }
+  };
+  walk(pid);
+  return out;
+}
+
+export function programProcesses(rootPid) {
+  const all = [rootPid, ...descendants(rootPid)];
+  const native = all.find((p) => nameOf(p).startsWith('brindlex'));
+  const below = native ? descendants(native) : [];
+  return {
+    native,
+    web: below.filter((p) => nameOf(p).startsWith('WebKitWebProces')),
+    network: below.filter((p) => nameOf(p).startsWith('WebKitNetworkPr')),
+  };
+}
+
+export function heapRegionsOf(pid) {
+  const regions = [];
+  for (const line of readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n')) {
+    const m = /^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \d+\s*(.*)$/.exec(line);
+    if (!m) continue;
+    regions.push({ start: parseInt(m[1], 16), end: parseInt(m[2], 16), perms: m[3], path: m[4] || '' });
+  }
+  return regions;
+}
+
+function regionName(region) {
+  if (region.path) return region.path.replace(/^.*\//, '');
+  return `anon ${region.perms} ${((region.end - region.start) / 1024).toFixed(0)} KiB`;
+}
+
+/** The needle forms of one class: [{ encoding, bytes }], each text in both encodings. */
+function needles(texts) {
+  return texts.flatMap((text) => [
+    { encoding: 'utf8', bytes: Buffer.from(text, 'utf8') },
+    { encoding: 'utf16', bytes: Buffer.from(text, 'utf16le') },
+  ]);
+}
+
+function printable(bytes) {
+  return Array.from(bytes, (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.')).join('');
+}
+
+function countIn(buffer, limit, bytes, onHit) {
+  let count = 0;
+  for (let at = buffer.indexOf(bytes); at !== -1 && at < limit; at = buffer.indexOf(bytes, at + 1)) {
+    count += 1;
+    onHit(at);
+  }
+  return count;
+}
+
+export function scanProcess(pid, markers, { context = 0 } = {}) {
+  const classes = Object.entries(markers).map(([name, texts]) => ({ name, forms: needles(texts.filter(Boolean)) }));
+  const longest = Math.max(1, ...classes.flatMap((c) => c.forms.map((f) => f.bytes.length)));
+  const result = Object.fromEntries(classes.map((c) => [c.name, { utf8: 0, utf16: 0, regions: [], samples: [] }]));
+  const fd = openSync(`/proc/${pid}/mem`, 'r');
+  const buffer = Buffer.alloc(chunk_size + longest);
+  const sample = (c, form, region, at, view) => {
+    if (context <= 0) return;
+    const from = Math.max(0, at - context);
+    const to = Math.min(view.length, at + form.bytes.length + context);
+    result[c.name].samples.push({ where: regionName(region), encoding: form.encoding,
+      text: printable(view.subarray(from, to)) });
+  };
+  try {
+    for (const region of heapRegionsOf(pid)) {
+      if (region.perms[0] !== 'r' || region.path === '[vvar]' || region.path === '[vsyscall]') continue;
+      const hits = new Map();
+      for (let at = region.start; at < region.end; at += chunk_size) {
+        const want = Math.min(chunk_size + longest, region.end - at);
+        let got;
+        try {
+          got = readSync(fd, buffer, 0, want, at);
+        } catch {
+          break; // a guard page or a mapping that went away meanwhile
+        }
+        if (got <= 0) break;
+        const view = buffer.subarray(0, got);
+        const limit = Math.min(chunk_size, got);
+        for (const c of classes) {
+          for (const form of c.forms) {
+            const n = countIn(view, limit, form.bytes, (hit) => sample(c, form, region, hit, view));
+            if (n === 0) continue;
+            result[c.name][form.encoding] += n;
+            const key = `${c.name}\0${form.encoding}`;
+            hits.set(key, (hits.get(key) || 0) + n);
+          }
+        }
+      }
+      for (const [key, count] of hits) {
+        const [name, encoding] = key.split('\0');
+        result[name].regions.push({ where: regionName(region), start: region.start.toString(16), encoding, count });
+      }
+    }
+  } finally {
+    closeSync(fd);
+  }
+  return result;
+}
