@@ -14,11 +14,35 @@
 //                               driver or the program itself) and WebKit's processes under it
 //   heapRegionsOf(pid)          the mappings, for naming where a hit lies
 //
-// Only whole texts count: a prefix left behind while a field was typed into is not a copy.
+// Only whole texts count: a prefix left behind while a field was typed into is not a copy. Only pages
+// that are present (or swapped out) are read, found through /proc/<pid>/pagemap: JavaScriptCore
+// reserves tens of GiB of readable address space that is never touched.
 
 import { closeSync, openSync, readFileSync, readSync, readdirSync } from 'node:fs';
 
 const chunk_size = 8 * 1024 * 1024;
+const page_size = 4096;
+const pagemap_batch = 65536; // entries per read: 512 KiB of pagemap, 256 MiB of address space
+
+/** The runs [start, end) of pages of a region that hold memory. */
+function presentRuns(pagemapFd, region) {
+  const runs = [];
+  const entries = Buffer.alloc(pagemap_batch * 8);
+  let runStart = -1;
+  for (let page = region.start / page_size; page < region.end / page_size; page += pagemap_batch) {
+    const count = Math.min(pagemap_batch, region.end / page_size - page);
+    const got = readSync(pagemapFd, entries, 0, count * 8, page * 8) / 8;
+    for (let i = 0; i < count; i += 1) {
+      // bit 63: present in RAM, bit 62: swapped out
+      const held = i < got && (entries.readUInt32LE(i * 8 + 4) & 0xc0000000) !== 0;
+      const address = (page + i) * page_size;
+      if (held && runStart < 0) runStart = address;
+      if (!held && runStart >= 0) { runs.push([runStart, address]); runStart = -1; }
+    }
+  }
+  if (runStart >= 0) runs.push([runStart, region.end]);
+  return runs;
+}
 
 function parentOf(pid) {
   try {
@@ -95,6 +119,7 @@ export function scanProcess(pid, markers, { context = 0 } = {}) {
   const longest = Math.max(1, ...classes.flatMap((c) => c.forms.map((f) => f.bytes.length)));
   const result = Object.fromEntries(classes.map((c) => [c.name, { utf8: 0, utf16: 0, regions: [], samples: [] }]));
   const fd = openSync(`/proc/${pid}/mem`, 'r');
+  const pagemapFd = openSync(`/proc/${pid}/pagemap`, 'r');
   const buffer = Buffer.alloc(chunk_size + longest);
   const sample = (c, form, region, at, view) => {
     if (context <= 0) return;
@@ -107,8 +132,8 @@ export function scanProcess(pid, markers, { context = 0 } = {}) {
     for (const region of heapRegionsOf(pid)) {
       if (region.perms[0] !== 'r' || region.path === '[vvar]' || region.path === '[vsyscall]') continue;
       const hits = new Map();
-      for (let at = region.start; at < region.end; at += chunk_size) {
-        const want = Math.min(chunk_size + longest, region.end - at);
+      for (const [runStart, runEnd] of presentRuns(pagemapFd, region)) for (let at = runStart; at < runEnd; at += chunk_size) {
+        const want = Math.min(chunk_size + longest, runEnd - at);
         let got;
         try {
           got = readSync(fd, buffer, 0, want, at);
@@ -135,6 +160,7 @@ export function scanProcess(pid, markers, { context = 0 } = {}) {
     }
   } finally {
     closeSync(fd);
+    closeSync(pagemapFd);
   }
   return result;
 }
