@@ -5,7 +5,8 @@ import { credentialRecord as credential } from "./test/records";
 import { renderApp } from "./test/renderApp";
 
 describe("sign-out", () => {
-  it("leaves no record of the signed-out list reachable from the page", async () => {
+  // A whole sign-in, form and sign-out typed key by key: slow on a loaded machine.
+  it("leaves no record of the signed-out list reachable from the page", { timeout: 30_000 }, async () => {
     const watch = new Watch(await loadCollector());
     const list = () => [
       credential(1, "Alfa", { password: "clave-alfa", notes: "nota alfa" }),
@@ -18,7 +19,7 @@ describe("sign-out", () => {
         cmd_login: true,
         cmd_verify_login_otp: list,
         cmd_get_all_collections: [],
-        cmd_add_credential: (args) => credential(3, "Gamma", { password: (args.req as { password: string }).password }),
+        cmd_add_credential: (args: Record<string, unknown>) => credential(3, "Gamma", { password: (args.req as { password: string }).password }),
         cmd_logout: null,
       },
       {

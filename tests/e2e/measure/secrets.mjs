@@ -1,6 +1,7 @@
 // Copies of a signed-out vault's secrets left in memory (not a test: prints counts).
 //
-//   node measure/secrets.mjs [--runs 3] [--context 60] [--json file] [--variant name=VAR=value,...]...
+//   node measure/secrets.mjs [--runs 3] [--context 60] [--json file] [--no-default]
+//                            [--variant name=VAR=value,...]...
 //
 // Each run drives the real program through a fresh set-up with marker secrets (master password,
 // three credentials with their own user names, passwords and notes; the one-time-password secret is
@@ -23,7 +24,7 @@ const option = (name, fallback) => {
 const runs = Number(option('--runs', 3));
 const context = Number(option('--context', 0));
 const jsonFile = option('--json', '');
-const variants = [['default', {}]];
+const variants = args.includes('--no-default') ? [] : [['default', {}]];
 args.forEach((value, i) => {
   if (value === '--variant') {
     const [name, ...rest] = args[i + 1].split('=');
