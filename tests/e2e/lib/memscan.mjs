@@ -78,6 +78,34 @@ export function programProcesses(rootPid) {
   };
 }
 
+/**
+ * True when the text at `address` lies inside a string object of WebKit's (WTF::StringImpl: 4 bytes
+ * reference count, 4 bytes length, 8 bytes pointer to its characters, 4 bytes hash and flags, then
+ * the 8-bit characters themselves) whose whole text is one page message as the channel script
+ * posts it: it starts with `start` and its last character is '}'. The web view keeps each message
+ * it hands to the program as such a JavaScript string of its own until its collector runs.
+ */
+export function inPageMessageString(pid, address, start, reach = 8192) {
+  const fd = openSync(`/proc/${pid}/mem`, 'r');
+  try {
+    const from = Math.max(0, address - reach);
+    const before = Buffer.alloc(address - from);
+    if (readSync(fd, before, 0, before.length, from) !== before.length) return false;
+    const at = before.lastIndexOf(Buffer.from(start, 'latin1'));
+    if (at < 20) return false;
+    const textAddress = from + at;
+    if (Number(before.readBigUInt64LE(at - 12)) !== textAddress) return false;
+    const length = before.readUInt32LE(at - 16);
+    if (textAddress + length <= address) return false;
+    const last = Buffer.alloc(1);
+    return readSync(fd, last, 0, 1, textAddress + length - 1) === 1 && last[0] === 0x7d;
+  } catch {
+    return false;
+  } finally {
+    closeSync(fd);
+  }
+}
+
 export function heapRegionsOf(pid) {
   const regions = [];
   for (const line of readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n')) {
@@ -121,11 +149,11 @@ export function scanProcess(pid, markers, { context = 0 } = {}) {
   const fd = openSync(`/proc/${pid}/mem`, 'r');
   const pagemapFd = openSync(`/proc/${pid}/pagemap`, 'r');
   const buffer = Buffer.alloc(chunk_size + longest);
-  const sample = (c, form, region, at, view) => {
+  const sample = (c, form, region, at, view, base) => {
     if (context <= 0) return;
     const from = Math.max(0, at - context);
     const to = Math.min(view.length, at + form.bytes.length + context);
-    result[c.name].samples.push({ where: regionName(region), encoding: form.encoding,
+    result[c.name].samples.push({ where: regionName(region), encoding: form.encoding, address: base + at,
       text: printable(view.subarray(from, to)) });
   };
   try {
@@ -145,7 +173,7 @@ export function scanProcess(pid, markers, { context = 0 } = {}) {
         const limit = Math.min(chunk_size, got);
         for (const c of classes) {
           for (const form of c.forms) {
-            const n = countIn(view, limit, form.bytes, (hit) => sample(c, form, region, hit, view));
+            const n = countIn(view, limit, form.bytes, (hit) => sample(c, form, region, hit, view, at));
             if (n === 0) continue;
             result[c.name][form.encoding] += n;
             const key = `${c.name}\0${form.encoding}`;

@@ -1,11 +1,13 @@
 // One pass through a vault's life with marker secrets, then a count of what the program's processes
 // still hold after sign-out. Shared by the memory check and the measure script.
 //
-//   vaultRoad(app)                       set-up, sign-in, three credentials added through the form,
+//   vaultRoad(app, {credentials})        set-up, sign-in, the credentials (default all three of
+//                                        credential_markers) added through the form,
 //                                        one opened with its password shown, sign-out, sign-in
 //                                        again, one opened, sign-out; resolves { markers, secret }
 //   scanProgram(app, markers, options)   { native, web, network }: per process kind (the WebKit kinds
 //                                        summed over their processes) the counts of scanProcess
+//   programPids(app)                     { native, web: [...], network: [...] }
 
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, renameSync, statSync } from 'node:fs';
@@ -91,7 +93,8 @@ async function openFirstRow(app, reveal) {
   }
 }
 
-export async function vaultRoad(app) {
+export async function vaultRoad(app, { credentials = credential_markers.length } = {}) {
+  const added = credential_markers.slice(0, credentials);
   await app.waitFor('#confirmPassword', SLOW);
   await typeKeys(app, '#masterPassword', master_marker);
   await typeKeys(app, '#confirmPassword', master_marker);
@@ -103,7 +106,7 @@ export async function vaultRoad(app) {
   await app.clickButton('Verificar y Completar');
 
   await signIn(app, secret);
-  for (const fields of credential_markers) {
+  for (const fields of added) {
     await app.click('.content-header .primary-button');
     await app.waitForText('.content-header h1', 'Agregar Credencial');
     for (const [id, value] of Object.entries(fields)) {
@@ -124,9 +127,9 @@ export async function vaultRoad(app) {
     master: [master_marker],
     secret: [secret],
     keyUri: [`secret=${secret}`],
-    password: credential_markers.map((c) => c.password),
-    username: credential_markers.map((c) => c.username),
-    notes: credential_markers.map((c) => c.notes),
+    password: added.map((c) => c.password),
+    username: added.map((c) => c.username),
+    notes: added.map((c) => c.notes),
   };
   return { markers, secret };
 }
@@ -144,8 +147,13 @@ function sumScans(scans, markers) {
   return total;
 }
 
+/** The pids of the program's process and of WebKit's processes under it. */
+export function programPids(app) {
+  return programProcesses(app.driverProcess.pid);
+}
+
 export function scanProgram(app, markers, { context = 0 } = {}) {
-  const { native, web, network } = programProcesses(app.driverProcess.pid);
+  const { native, web, network } = programPids(app);
   if (!native) throw new Error('the program is not running');
   return {
     native: scanProcess(native, markers, { context }),
