@@ -129,6 +129,26 @@ function needles(texts) {
   ]);
 }
 
+/**
+ * The held memory of a region in chunks: { at, view, limit }, where view holds the bytes from at on
+ * and runs `overlap` bytes past limit, so a text that crosses into the next chunk is still whole;
+ * only hits starting before limit belong to this chunk.
+ */
+function* chunksOf(fd, pagemapFd, region, buffer, overlap) {
+  for (const [runStart, runEnd] of presentRuns(pagemapFd, region)) {
+    for (let at = runStart; at < runEnd; at += chunk_size) {
+      let got;
+      try {
+        got = readSync(fd, buffer, 0, Math.min(chunk_size + overlap, runEnd - at), at);
+      } catch {
+        return; // a guard page or a mapping that went away meanwhile
+      }
+      if (got <= 0) return;
+      yield { at, view: buffer.subarray(0, got), limit: Math.min(chunk_size, got) };
+    }
+  }
+}
+
 function printable(bytes) {
   return Array.from(bytes, (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.')).join('');
 }
@@ -160,17 +180,7 @@ export function scanProcess(pid, markers, { context = 0 } = {}) {
     for (const region of heapRegionsOf(pid)) {
       if (region.perms[0] !== 'r' || region.path === '[vvar]' || region.path === '[vsyscall]') continue;
       const hits = new Map();
-      for (const [runStart, runEnd] of presentRuns(pagemapFd, region)) for (let at = runStart; at < runEnd; at += chunk_size) {
-        const want = Math.min(chunk_size + longest, runEnd - at);
-        let got;
-        try {
-          got = readSync(fd, buffer, 0, want, at);
-        } catch {
-          break; // a guard page or a mapping that went away meanwhile
-        }
-        if (got <= 0) break;
-        const view = buffer.subarray(0, got);
-        const limit = Math.min(chunk_size, got);
+      for (const { at, view, limit } of chunksOf(fd, pagemapFd, region, buffer, longest)) {
         for (const c of classes) {
           for (const form of c.forms) {
             const n = countIn(view, limit, form.bytes, (hit) => sample(c, form, region, hit, view, at));

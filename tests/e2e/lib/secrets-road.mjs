@@ -10,13 +10,8 @@
 //   programPids(app)                     { native, web: [...], network: [...] }
 
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, renameSync, statSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { ensureDisplay, repoRoot, totp } from './app.mjs';
+import { ensureDisplay, toolPath, totp } from './app.mjs';
 import { programProcesses, scanProcess } from './memscan.mjs';
-
-const here = dirname(fileURLToPath(import.meta.url));
 
 const SLOW = { timeout: 60000 };
 
@@ -30,24 +25,11 @@ export const credential_markers = [1, 2, 3].map((n) => ({
   notes: `ZqjNota${n} del lago y la garza`,
 }));
 
-function xtypePath() {
-  const source = join(here, '../tools/xtype.c');
-  const folder = join(repoRoot, 'build/e2e-tools');
-  const binary = join(folder, 'xtype');
-  if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
-    mkdirSync(folder, { recursive: true });
-    const partial = `${binary}.${process.pid}`;
-    execFileSync('cc', ['-O2', '-std=c11', '-o', partial, source, '-lX11', '-lXtst'], { stdio: 'inherit' });
-    renameSync(partial, binary);
-  }
-  return binary;
-}
-
 // Secrets are typed as X key events: WebDriver's typing would carry each whole text through the
 // program's own process (its automation session), where it would count as a copy of ours.
 async function typeKeys(app, css, text) {
   await app.click(css);
-  execFileSync(xtypePath(), ['Brindlex', text], { env: { ...process.env, DISPLAY: await ensureDisplay() } });
+  execFileSync(toolPath('xtype', ['-lX11', '-lXtst']), ['Brindlex', text], { env: { ...process.env, DISPLAY: await ensureDisplay() } });
   // The keys reach the page later than xtype ends; only the length comes back, never the text.
   await app.waitUntil(async () => (await app.script(
     'return document.querySelector(arguments[0]).value.length', css)) === text.length, `${css} typed`);

@@ -1,5 +1,5 @@
 /* Types text into a top-level window as a keyboard does, through the X server's XTEST extension
- * (built by lib/secrets-road.mjs on first use).
+ * (built by lib/app.mjs on first use).
  *
  *   xtype <title> <text>
  *       gives the window named <title> the input focus and sends a key press and release for each
