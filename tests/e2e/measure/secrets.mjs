@@ -1,13 +1,13 @@
 // Copies of a signed-out vault's secrets left in memory (not a test: prints counts).
 //
-//   node measure/secrets.mjs [--runs 3] [--context 60] [--json file] [--no-default]
+//   node measure/secrets.mjs [--runs 3] [--wait 2000] [--context 60] [--json file] [--no-default]
 //                            [--variant name=VAR=value,...]...
 //
 // Each run drives the real program through a fresh set-up with marker secrets (master password,
 // three credentials with their own user names, passwords and notes; the one-time-password secret is
 // the one the set-up screen shows), signs in, adds the credentials through the form, opens one and
 // reveals its password, signs out, signs in again (the list then comes back in the sign-in reply),
-// opens a credential and signs out. Two seconds later it counts every marker in the memory of the
+// opens a credential and signs out. --wait ms later (default 2000) it counts every marker in the memory of the
 // native process and of each WebKit process, in UTF-8/Latin-1 and UTF-16LE; the secret class also
 // counts the Base32 secret (which the key URI contains) and "secret=<Base32>" (the key URI).
 // --context n prints the n bytes around each hit, to tell who holds a copy.
@@ -24,6 +24,7 @@ const option = (name, fallback) => {
 const runs = Number(option('--runs', 3));
 const context = Number(option('--context', 0));
 const jsonFile = option('--json', '');
+const wait = Number(option('--wait', 2000));
 const variants = args.includes('--no-default') ? [] : [['default', {}]];
 args.forEach((value, i) => {
   if (value === '--variant') {
@@ -43,8 +44,8 @@ for (const [variant, env] of variants) {
   for (let run = 0; run < runs; run += 1) {
     const app = await startApp({ name: `secrets-${variant}-${run}`, env });
     try {
-      const road = await vaultRoad(app, run);
-      await sleep(2000);
+      const road = await vaultRoad(app);
+      await sleep(wait);
       const scan = scanProgram(app, road.markers, { context });
       all.push({ variant, run, scan });
       console.log(`${variant} run ${run}:`, JSON.stringify(Object.fromEntries(Object.entries(scan).map(
