@@ -2,17 +2,18 @@
 // sign-ins with a marker password typed as key events, then every readable page of the process is
 // searched for it (UTF-8/Latin-1 and UTF-16).
 //
-// One kind of copy is the web view's, not ours, and is allowed: the JavaScript string that WebKit
-// makes of each page message it hands to the program (a WTF::StringImpl whose whole text is the
-// message as posted, token first), which lives in WebKit's JavaScript heap until its collector runs.
-// Every other copy is a fault: a buffer of ours that was not wiped, or a log line.
+// One kind of copy is the web view's, not ours, and is allowed: a copy inside the text of a page
+// message as posted (token first) that lies outside the C heap. WebKit makes a JavaScript string of
+// each message it hands to the program (a WTF::StringImpl in its own allocator's mappings, kept
+// until its collector runs). Everything of ours is allocated on the main thread from the C heap
+// ([heap]), so every other copy is a fault: a buffer of ours that was not wiped, or a log line.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSync, openSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { withApp } from './lib/app.mjs';
-import { inPageMessageString } from './lib/memscan.mjs';
+import { inPageMessageText } from './lib/memscan.mjs';
 import { programPids, scanProgram, vaultRoad } from './lib/secrets-road.mjs';
 
 const page_message_start = '{"__APP_IPC_TOKEN__":';
@@ -37,8 +38,8 @@ test('after sign-out the program keeps no copy of the master password but WebKit
     await sleep(1000);
     const { native } = programPids(app);
     const scan = scanProgram(app, { master: markers.master }, { context: 16 }).native.master;
-    const ours = scan.samples.filter((hit) => !(hit.encoding === 'utf8'
-      && inPageMessageString(native, hit.address, page_message_start)));
+    const ours = scan.samples.filter((hit) => !(hit.encoding === 'utf8' && hit.where !== '[heap]'
+      && inPageMessageText(native, hit.address, page_message_start)));
     assert.deepEqual(ours.map(({ where, encoding, text }) => ({ where, encoding, text })), []);
     // Set-up and the two sign-ins each posted the password once; WebKit keeps at most those.
     assert.ok(scan.utf8 + scan.utf16 <= 3, `${scan.utf8 + scan.utf16} copies`);

@@ -79,26 +79,19 @@ export function programProcesses(rootPid) {
 }
 
 /**
- * True when the text at `address` lies inside a string object of WebKit's (WTF::StringImpl: 4 bytes
- * reference count, 4 bytes length, 8 bytes pointer to its characters, 4 bytes hash and flags, then
- * the 8-bit characters themselves) whose whole text is one page message as the channel script
- * posts it: it starts with `start` and its last character is '}'. The web view keeps each message
- * it hands to the program as such a JavaScript string of its own until its collector runs.
+ * True when the text at `address` lies inside the text of one page message as the channel script
+ * posts it: `start` (the message's first bytes) stands before it within `reach` bytes with no NUL
+ * byte between, in 8-bit characters. The web view keeps such texts of its own (the JavaScript
+ * string it makes of each message for the program, and buffers it copied the message through).
  */
-export function inPageMessageString(pid, address, start, reach = 8192) {
+export function inPageMessageText(pid, address, start, reach = 8192) {
   const fd = openSync(`/proc/${pid}/mem`, 'r');
   try {
     const from = Math.max(0, address - reach);
     const before = Buffer.alloc(address - from);
     if (readSync(fd, before, 0, before.length, from) !== before.length) return false;
     const at = before.lastIndexOf(Buffer.from(start, 'latin1'));
-    if (at < 20) return false;
-    const textAddress = from + at;
-    if (Number(before.readBigUInt64LE(at - 12)) !== textAddress) return false;
-    const length = before.readUInt32LE(at - 16);
-    if (textAddress + length <= address) return false;
-    const last = Buffer.alloc(1);
-    return readSync(fd, last, 0, 1, textAddress + length - 1) === 1 && last[0] === 0x7d;
+    return at >= 0 && before.indexOf(0, at) === -1;
   } catch {
     return false;
   } finally {
