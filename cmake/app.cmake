@@ -49,7 +49,7 @@ target_include_directories(brindlex_shell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(brindlex_shell PRIVATE ${BRINDLEX_WARNINGS})
 target_compile_definitions(brindlex_shell PRIVATE G_LOG_DOMAIN="brindlex-shell")
 target_link_libraries(brindlex_shell PUBLIC brindlex_channel PRIVATE PkgConfig::WEBKIT PkgConfig::GTK3
-                                                                     nlohmann_json::nlohmann_json)
+                                                                     nlohmann_json::nlohmann_json OpenSSL::Crypto)
 
 # The two programs, from the same sources.
 foreach(program brindlex brindlex-e2e)

@@ -2,6 +2,7 @@
 #include "shell/runtime.hpp"
 
 #include <cstring>
+#include <openssl/crypto.h>
 
 namespace brindlex::shell {
 
@@ -13,14 +14,31 @@ bool is_own_page(const char* address) {
     return address != nullptr && g_str_has_prefix(address, own_origin_prefix);
 }
 
-std::string script_message_text(WebKitJavascriptResult* result) {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    // Anything but a string is written out as JSON, so the channel's checks see every message.
-    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-    std::string copy = text != nullptr ? text : "";
-    g_free(text);
-    return copy;
-}
+// The page's message text as WebKit hands it over. It can carry a master password or a credential,
+// so it is wiped before its memory goes back to the allocator; nothing else of ours copies it.
+class ScriptMessageText {
+public:
+    explicit ScriptMessageText(WebKitJavascriptResult* result) {
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        // Anything but a string is written out as JSON, so the channel's checks see every message.
+        text_ = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+        size_ = text_ != nullptr ? std::strlen(text_) : 0;
+    }
+    ~ScriptMessageText() {
+        if (text_ != nullptr) {
+            OPENSSL_cleanse(text_, size_);
+            g_free(text_);
+        }
+    }
+    ScriptMessageText(const ScriptMessageText&) = delete;
+    ScriptMessageText& operator=(const ScriptMessageText&) = delete;
+
+    std::string_view view() const { return {text_ != nullptr ? text_ : "", size_}; }
+
+private:
+    gchar* text_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 } // namespace
 
@@ -132,10 +150,10 @@ void MainWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
     if (!self.view_ || !self.responder_) {
         return;
     }
-    const std::string text = script_message_text(result);
+    const ScriptMessageText text(result);
     const char* page = webkit_web_view_get_uri(self.view_.get());
-    const channel::AcceptOutcome outcome =
-        channel::accept_message(text, page != nullptr ? page : "", self.runtime_.accept, *self.responder_);
+    const channel::AcceptOutcome outcome = channel::accept_message(text.view(), page != nullptr ? page : "",
+                                                                   self.runtime_.accept, *self.responder_);
     switch (outcome.status) {
     case channel::AcceptStatus::dropped:
         g_warning("%s", outcome.text.c_str());

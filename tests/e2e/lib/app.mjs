@@ -75,6 +75,7 @@
 //   listWindows(display)              its top-level windows: {id, title, className, width, height, x, y}
 //   xhelper(args)                     runs tools/xhelper.c on that display ("close <title>",
 //                                     "icon <title>", "first-frame <ms> <title> <program>...")
+//   toolPath(name, libraries)         tools/<name>.c built (cc, linked with libraries) on first use
 //   By, Key, until                    re-exported from selenium-webdriver
 //
 // Environment: BRINDLEX_E2E_BINARY (default build/default/brindlex-e2e), BRINDLEX_BINARY (default:
@@ -166,19 +167,25 @@ export function listWindows(display) {
   return windows;
 }
 
-// tools/xhelper.c, built on first use into build/e2e-tools (closing a window as a window manager
-// does, reading its icon, timing its first frames).
-export function xhelperPath() {
-  const source = join(here, '../tools/xhelper.c');
+// A helper of tools/ (<name>.c), built on first use into build/e2e-tools and again when its source
+// is newer; `libraries` are the linker's -l options.
+export function toolPath(name, libraries) {
+  const source = join(here, `../tools/${name}.c`);
   const folder = join(repoRoot, 'build/e2e-tools');
-  const binary = join(folder, 'xhelper');
+  const binary = join(folder, name);
   if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
     mkdirSync(folder, { recursive: true });
     const partial = `${binary}.${process.pid}`;
-    execFileSync('cc', ['-O2', '-std=c11', '-o', partial, source, '-lX11'], { stdio: 'inherit' });
+    execFileSync('cc', ['-O2', '-std=c11', '-o', partial, source, ...libraries], { stdio: 'inherit' });
     renameSync(partial, binary); // atomic: parallel test processes never run a half-written file
   }
   return binary;
+}
+
+// tools/xhelper.c (closing a window as a window manager does, reading its icon, timing its first
+// frames).
+export function xhelperPath() {
+  return toolPath('xhelper', ['-lX11']);
 }
 
 export async function xhelper(args, { env = {} } = {}) {

@@ -98,6 +98,14 @@ export function AppProvider({ children }: { children: ReactNode }) {
   const [loading, setLoading] = useState(true);
   const [credentials, setCredentials] = useState<CredentialPlaintext[]>([]);
   const [theme, setThemeState] = useState<Theme>(initialTheme);
+  // React keeps the render before the last one as the draft of the next, and a screen's element
+  // still points at it; after a sign-out that draft holds the signed-out list. So one more render
+  // follows each sign-out, with a fresh empty list that every reader of the context takes in,
+  // which lets the list go.
+  const [signOuts, setSignOuts] = useState(0);
+  useEffect(() => {
+    if (signOuts > 0) setCredentials((list) => (list.length === 0 ? [] : list));
+  }, [signOuts]);
 
   // The theme step: the root element carries the theme and storage remembers it.
   useEffect(() => {
@@ -167,6 +175,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
         await cmdLogout();
         setIsAuthenticated(false);
         setCredentials([]);
+        setSignOuts((n) => n + 1);
         writeStorage(session, SESSION_KEY, null);
       },
 

@@ -101,6 +101,7 @@ describe("useClipboard", () => {
     clipboard.refuseAsync(() => true);
     const { result } = renderHook(() => useClipboard());
     const childrenBefore = document.body.childElementCount;
+    const append = vi.spyOn(document.body, "appendChild");
 
     expect(await copy(result, "via-fallback")).toBe(true);
     expect(clipboard.text).toBe("via-fallback");
@@ -111,6 +112,9 @@ describe("useClipboard", () => {
     // The helper element is gone again.
     expect(document.body.childElementCount).toBe(childrenBefore);
     expect(document.body.querySelector(":scope > textarea")).toBeNull();
+    // ... and keeps no copy of the text while it waits to be collected.
+    expect((append.mock.calls[0][0] as HTMLTextAreaElement).value).toBe("");
+    append.mockRestore();
     expect(result.current.copied).toBe(true);
 
     // The clearing write is refused too: the text stays and nothing is raised.

@@ -20,6 +20,8 @@ function copyWithTextArea(text: string): void {
     document.execCommand("copy");
   } finally {
     area.remove();
+    // The detached element would keep the copied secret until it is collected.
+    area.value = "";
   }
 }
 

@@ -49,7 +49,15 @@ export function refuse(text: string): Route {
   };
 }
 
-export function installFakeShell(routes: Record<string, Route | RouteResult> = {}): FakeShell {
+export interface FakeShellOptions {
+  /** Sees each reply value as the page receives it (to watch, without holding, what the page keeps). */
+  onReply?: (cmd: string, value: unknown) => void;
+}
+
+export function installFakeShell(
+  routes: Record<string, Route | RouteResult> = {},
+  options: FakeShellOptions = {},
+): FakeShell {
   const table = new Map<string, Route>();
   const setRoute = (cmd: string, route: Route | RouteResult) => {
     table.set(cmd, typeof route === "function" ? (route as Route) : () => route);
@@ -66,11 +74,13 @@ export function installFakeShell(routes: Record<string, Route | RouteResult> = {
     },
   };
 
-  const call = (id: number, value: unknown) => {
+  const call = (id: number, value: unknown, cmd = "") => {
     const fn = (window as unknown as Globals)[`_${id}`];
     if (typeof fn === "function") {
       // The reply script hands over a JSON value, never a shared object.
-      (fn as (v: unknown) => void)(value === undefined ? null : JSON.parse(JSON.stringify(value)));
+      const reply: unknown = value === undefined ? null : JSON.parse(JSON.stringify(value));
+      options.onReply?.(cmd, reply);
+      (fn as (v: unknown) => void)(reply);
     } else {
       shell.missingFunctions.push(id);
     }
@@ -97,7 +107,7 @@ export function installFakeShell(routes: Record<string, Route | RouteResult> = {
         return;
       }
       try {
-        call(posted.callback, await route(args));
+        call(posted.callback, await route(args), posted.cmd);
       } catch (e) {
         call(posted.error, e instanceof Error ? e.message : String(e));
       }

@@ -1,0 +1,46 @@
+// After sign-out the program's own process keeps no copy of the master password: set-up and two
+// sign-ins with a marker password typed as key events, then every readable page of the process is
+// searched for it (UTF-8/Latin-1 and UTF-16).
+//
+// One kind of copy is the web view's, not ours, and is allowed: a copy inside the text of a page
+// message as posted (token first) that lies outside the C heap. WebKit makes a JavaScript string of
+// each message it hands to the program (a WTF::StringImpl in its own allocator's mappings, kept
+// until its collector runs). Everything of ours is allocated on the main thread from the C heap
+// ([heap]), so every other copy is a fault: a buffer of ours that was not wiped, or a log line.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { closeSync, openSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { withApp } from './lib/app.mjs';
+import { inPageMessageText } from './lib/memscan.mjs';
+import { programPids, scanProgram, vaultRoad } from './lib/secrets-road.mjs';
+
+const page_message_start = '{"__APP_IPC_TOKEN__":';
+
+/** Reading another process's memory needs ptrace rights over it (kernel.yama.ptrace_scope, root). */
+function readable(pid) {
+  try {
+    closeSync(openSync(`/proc/${pid}/mem`, 'r'));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+test('after sign-out the program keeps no copy of the master password but WebKit\'s own', { timeout: 5 * 60 * 1000 }, (t) =>
+  withApp({ name: 'memory' }, async (app) => {
+    if (!readable(programPids(app).native)) {
+      t.skip('the program\'s memory cannot be read here (ptrace rights)');
+      return;
+    }
+    const { markers } = await vaultRoad(app, { credentials: 1 });
+    await sleep(1000);
+    const { native } = programPids(app);
+    const scan = scanProgram(app, { master: markers.master }, { context: 16 }).native.master;
+    const ours = scan.samples.filter((hit) => !(hit.encoding === 'utf8' && hit.where !== '[heap]'
+      && inPageMessageText(native, hit.address, page_message_start)));
+    assert.deepEqual(ours.map(({ where, encoding, text }) => ({ where, encoding, text })), []);
+    // Set-up and the two sign-ins each posted the password once; WebKit keeps at most those.
+    assert.ok(scan.utf8 + scan.utf16 <= 3, `${scan.utf8 + scan.utf16} copies`);
+  }));

@@ -1,0 +1,80 @@
+/* Types text into a top-level window as a keyboard does, through the X server's XTEST extension
+ * (built by lib/app.mjs on first use).
+ *
+ *   xtype <title> <text>
+ *       gives the window named <title> the input focus and sends a key press and release for each
+ *       character of <text> (printable ASCII; Shift where the keyboard map needs it). Exit 0 when
+ *       every character was sent.
+ *
+ * Text typed this way reaches the page as key events only: unlike WebDriver's typing, no copy of
+ * the whole text passes through the program's own process.
+ */
+#define _DEFAULT_SOURCE
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+static Window find_window(Display *display, Window root, const char *title) {
+    Window parent, *children = NULL;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; i++) {
+        char *name = NULL;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.width > 100)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+static int send_key(Display *display, KeyCode code, int shift) {
+    KeyCode shift_code = XKeysymToKeycode(display, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(display, shift_code, True, 0);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    if (shift) XTestFakeKeyEvent(display, shift_code, False, 0);
+    XSync(display, False);
+    usleep(2000);
+    return 1;
+}
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: xtype <title> <text>\n");
+        return 2;
+    }
+    Display *display = XOpenDisplay(NULL);
+    if (!display) return 1;
+    int event, error, major, minor;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) return 1;
+    Window window = find_window(display, DefaultRootWindow(display), argv[1]);
+    if (!window) {
+        fprintf(stderr, "xtype: no window \"%s\"\n", argv[1]);
+        return 1;
+    }
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    usleep(20000);
+    for (const char *c = argv[2]; *c; c++) {
+        KeySym symbol = (unsigned char)*c; /* printable ASCII keysyms equal their code */
+        KeyCode code = XKeysymToKeycode(display, symbol);
+        if (code == 0) {
+            fprintf(stderr, "xtype: no key for '%c'\n", *c);
+            return 1;
+        }
+        int shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+        send_key(display, code, shift);
+    }
+    XCloseDisplay(display);
+    return 0;
+}
