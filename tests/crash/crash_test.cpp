@@ -7,7 +7,7 @@
 // the answered writes plus some first part of the writes in doubt, each whole; the vault file itself
 // must pass the engine's integrity check, and no credential may carry a collection name that no
 // collection has. The seeds are fixed but for one case that draws its seed and logs it.
-//   BRINDLEX_CRASH_KILLS  kills per case (default 6, 2 under the address sanitizer)
+//   BRINDLEX_CRASH_KILLS  kills per case (default 6)
 //   BRINDLEX_CRASH_SEED   the drawn case's seed, to repeat a run
 
 #include "crypto/totp.hpp"
@@ -38,11 +38,7 @@ constexpr const char* token = "crash-token-01234567";
 constexpr const char* master_password = "Contraseña-Segura-2024";
 constexpr auto reply_timeout = 60s;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int default_kills = 2;
-#else
 constexpr int default_kills = 6;
-#endif
 
 int kills_per_case() {
     const char* value = std::getenv("BRINDLEX_CRASH_KILLS");
@@ -133,6 +129,14 @@ void check_file(const std::filesystem::path& vault) {
     sqlite3_close(connection);
 }
 
+std::string listing(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& row : rows) {
+        out += "\n  " + row;
+    }
+    return out;
+}
+
 struct Tally {
     int kills = 0;
     int answered = 0;
@@ -179,15 +183,15 @@ void run_case(std::uint64_t seed, int kills) {
         const VaultModel answered = model;
         const auto applied = settle(model, in_doubt, credential_list, collection_list);
         if (!applied) {
-            std::string writes;
+            std::vector<std::string> writes;
             for (const Write& w : in_doubt) {
-                writes += "\n  " + w.describe();
+                writes.push_back(w.describe());
             }
-            FAIL() << "the vault holds no state the answered writes allow; writes in doubt:" << writes
-                   << "\nloaded credentials:\n  " << ::testing::PrintToString(credential_list)
-                   << "\nexpected at least:\n  " << ::testing::PrintToString(answered.credential_rows())
-                   << "\nloaded collections:\n  " << ::testing::PrintToString(collection_list)
-                   << "\nexpected at least:\n  " << ::testing::PrintToString(answered.collection_rows());
+            FAIL() << "the vault holds no state the answered writes allow; writes in doubt:"
+                   << listing(writes) << "\nloaded credentials:" << listing(credential_list)
+                   << "\nanswered writes give:" << listing(answered.credential_rows())
+                   << "\nloaded collections:" << listing(collection_list)
+                   << "\nanswered writes give:" << listing(answered.collection_rows());
         }
         tally.in_doubt_applied += static_cast<int>(*applied);
         in_doubt.clear();
