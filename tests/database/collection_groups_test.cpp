@@ -71,27 +71,29 @@ constexpr const char* deferred_orphan_tables = "CREATE TABLE IF NOT EXISTS paren
 struct FailureCase {
     const char* name;
     Change change;
-    std::function<void(Database&)> arrange;
+    std::function<void(Database&, RollbackBreaker&)> arrange;
     int code;
     const char* message;
 };
 
-Denial delete_row_denied{SQLITE_DELETE, "collections", nullptr};
-Denial repoint_denied{SQLITE_UPDATE, "credentials", "collection"};
-RollbackBreaker breaker;
+constexpr Denial delete_row_denied{SQLITE_DELETE, "collections", nullptr};
+constexpr Denial repoint_denied{SQLITE_UPDATE, "credentials", "collection"};
+
+void deny_on(Database& db, const Denial& denial) {
+    sqlite3_set_authorizer(db.handle(), deny, const_cast<Denial*>(&denial));
+}
 
 const FailureCase failure_cases[] = {
     {"the row delete raises", Change::remove,
-     [](Database& db) {
+     [](Database& db, RollbackBreaker&) {
          exec_sql(db,
                   "CREATE TRIGGER fault BEFORE DELETE ON collections BEGIN SELECT RAISE(ABORT, 'kept'); END");
      },
      SQLITE_CONSTRAINT_TRIGGER, "kept"},
     {"the row delete is not authorised", Change::remove,
-     [](Database& db) { sqlite3_set_authorizer(db.handle(), deny, &delete_row_denied); }, SQLITE_AUTH,
-     "not authorized"},
+     [](Database& db, RollbackBreaker&) { deny_on(db, delete_row_denied); }, SQLITE_AUTH, "not authorized"},
     {"the delete's commit fails", Change::remove,
-     [](Database& db) {
+     [](Database& db, RollbackBreaker&) {
          exec_sql(
              db,
              std::string(deferred_orphan_tables) +
@@ -99,35 +101,33 @@ const FailureCase failure_cases[] = {
      },
      SQLITE_CONSTRAINT_FOREIGNKEY, "FOREIGN KEY constraint failed"},
     {"the delete's commit is refused", Change::remove,
-     [](Database& db) { sqlite3_commit_hook(db.handle(), refuse_commit, nullptr); },
+     [](Database& db, RollbackBreaker&) { sqlite3_commit_hook(db.handle(), refuse_commit, nullptr); },
      SQLITE_CONSTRAINT_COMMITHOOK, "constraint failed"},
     {"the delete fails and so does the first rollback", Change::remove,
-     [](Database& db) {
+     [](Database& db, RollbackBreaker& breaker) {
          exec_sql(db,
                   "CREATE TRIGGER fault BEFORE DELETE ON collections BEGIN SELECT RAISE(ABORT, 'kept'); END");
-         breaker = {};
          sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, spot_rollback, &breaker);
          sqlite3_progress_handler(db.handle(), 1, break_rollback, &breaker);
      },
      SQLITE_CONSTRAINT_TRIGGER, "kept"},
     {"the re-pointing raises", Change::rename,
-     [](Database& db) {
+     [](Database& db, RollbackBreaker&) {
          exec_sql(db, "CREATE TRIGGER fault BEFORE UPDATE OF collection ON credentials BEGIN "
                       "SELECT RAISE(ABORT, 'kept'); END");
      },
      SQLITE_CONSTRAINT_TRIGGER, "kept"},
     {"the re-pointing is not authorised", Change::rename,
-     [](Database& db) { sqlite3_set_authorizer(db.handle(), deny, &repoint_denied); }, SQLITE_AUTH,
-     "not authorized"},
+     [](Database& db, RollbackBreaker&) { deny_on(db, repoint_denied); }, SQLITE_AUTH, "not authorized"},
     {"the rename's commit fails", Change::rename,
-     [](Database& db) {
+     [](Database& db, RollbackBreaker&) {
          exec_sql(db, std::string(deferred_orphan_tables) +
                           "CREATE TRIGGER fault AFTER UPDATE OF collection ON credentials BEGIN "
                           "INSERT INTO child VALUES (7); END");
      },
      SQLITE_CONSTRAINT_FOREIGNKEY, "FOREIGN KEY constraint failed"},
     {"the rename's commit is refused", Change::rename,
-     [](Database& db) { sqlite3_commit_hook(db.handle(), refuse_commit, nullptr); },
+     [](Database& db, RollbackBreaker&) { sqlite3_commit_hook(db.handle(), refuse_commit, nullptr); },
      SQLITE_CONSTRAINT_COMMITHOOK, "constraint failed"},
 };
 
@@ -195,9 +195,10 @@ TEST_F(CollectionGroups, BothChangesLandTogether) {
 
 TEST_F(CollectionGroups, AnyFailureLeavesBothTablesAsTheyWere) {
     const auto before = tables();
+    RollbackBreaker breaker;
     for (const auto& c : failure_cases) {
         SCOPED_TRACE(c.name);
-        c.arrange(db);
+        c.arrange(db, breaker);
         auto result = apply(c.change);
         ASSERT_FALSE(result);
         const EngineError* engine = result.error().engine_error();
