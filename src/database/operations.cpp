@@ -78,6 +78,35 @@ std::expected<std::int64_t, DbError> inserted_id(Database& db, std::expected<std
     return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db.handle()));
 }
 
+// Runs `group` as one write transaction: BEGIN IMMEDIATE, the group, COMMIT. When the group or the
+// COMMIT fails, all the group did is rolled back and that failure is returned. The ROLLBACK is
+// prepared before the transaction begins, so undoing never hangs on preparing; should it still fail,
+// the group's failure is what the caller gets.
+template <class Group> std::expected<void, DbError> in_transaction(Database& db, Group group) {
+    auto rollback = prepare(db.handle(), sql::rollback);
+    if (!rollback) {
+        return std::unexpected(wrap(std::move(rollback.error())));
+    }
+    if (auto begun = run(db, sql::begin_immediate, {}); !begun) {
+        return std::unexpected(std::move(begun.error()));
+    }
+    std::expected<void, DbError> done = group();
+    if (done) {
+        auto committed = run(db, sql::commit, {});
+        if (committed) {
+            return {};
+        }
+        done = std::unexpected(std::move(committed.error()));
+    }
+    // Some engine failures (a full disk, an I/O error) end the transaction themselves. A rollback that
+    // fails is tried once more: a connection left inside the transaction would swallow every later
+    // statement.
+    for (int attempt = 0; attempt < 2 && sqlite3_get_autocommit(db.handle()) == 0; ++attempt) {
+        static_cast<void>(execute(*rollback));
+    }
+    return done;
+}
+
 } // namespace
 
 std::expected<void, DbError> save_master_config(Database& db, const MasterConfig& config) {
@@ -144,21 +173,25 @@ std::expected<std::vector<CredentialEncrypted>, DbError> list_credentials(Databa
 }
 
 std::expected<void, DbError> delete_collection(Database& db, std::int64_t id) {
-    if (auto cleared = run(db, sql::clear_collection_from_credentials, {id}); !cleared) {
-        return std::unexpected(std::move(cleared.error()));
-    }
-    return run_on_existing_row(db, sql::delete_collection, {id});
+    return in_transaction(db, [&]() -> std::expected<void, DbError> {
+        if (auto cleared = run(db, sql::clear_collection_from_credentials, {id}); !cleared) {
+            return std::unexpected(std::move(cleared.error()));
+        }
+        return run_on_existing_row(db, sql::delete_collection, {id});
+    });
 }
 
 std::expected<void, DbError> rename_collection(Database& db, std::int64_t id, std::string_view new_name,
                                                std::optional<std::string_view> old_name) {
-    if (auto renamed = run_on_existing_row(db, sql::rename_collection, {new_name, id}); !renamed) {
-        return std::unexpected(std::move(renamed.error()));
-    }
-    if (!old_name) {
-        return {};
-    }
-    return ignore_count(run(db, sql::repoint_credentials_collection, {new_name, *old_name}));
+    return in_transaction(db, [&]() -> std::expected<void, DbError> {
+        if (auto renamed = run_on_existing_row(db, sql::rename_collection, {new_name, id}); !renamed) {
+            return std::unexpected(std::move(renamed.error()));
+        }
+        if (!old_name) {
+            return {};
+        }
+        return ignore_count(run(db, sql::repoint_credentials_collection, {new_name, *old_name}));
+    });
 }
 
 } // namespace brindlex::database

@@ -11,7 +11,8 @@
 #include <vector>
 
 // The storage operations. Each prepares its statements afresh, binds by position, runs them and
-// finalises them before returning; none opens a transaction, so every statement commits on its own.
+// finalises them before returning. Every statement commits on its own, except the two statements of
+// delete_collection and of rename_collection, which take effect together or not at all.
 // Times written are whole Unix seconds from one clock reading per operation. The caller holds the
 // database mutex for the whole call.
 namespace brindlex::database {
@@ -51,14 +52,14 @@ std::expected<std::vector<Collection>, DbError> list_collections(Database& db);
 // Every credential, ordered by service byte for byte. All or nothing.
 std::expected<std::vector<CredentialEncrypted>, DbError> list_credentials(Database& db);
 
-// Clears the collection from the credentials carrying its name, then deletes the row. NotFound when
-// no collection has `id` (the credentials step then changed nothing either). The clearing is kept
-// even when the delete fails.
+// Clears the collection from the credentials carrying its name, then deletes the row, in one
+// transaction. NotFound when no collection has `id` (the credentials step then changed nothing
+// either). Any failure, of either statement or of the commit, leaves both tables as they were.
 std::expected<void, DbError> delete_collection(Database& db, std::int64_t id);
 
 // Renames the collection; then, when `old_name` is given, re-points the credentials carrying
-// `old_name` to `new_name` (updated_at kept). NotFound when no collection has `id` (nothing further
-// runs). The new name is kept even when the re-pointing fails.
+// `old_name` to `new_name` (updated_at kept); both in one transaction. NotFound when no collection has
+// `id` (nothing further runs). Any failure leaves both tables as they were.
 std::expected<void, DbError> rename_collection(Database& db, std::int64_t id, std::string_view new_name,
                                                std::optional<std::string_view> old_name);
 

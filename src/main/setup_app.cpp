@@ -1,5 +1,7 @@
 #include "main/setup_app.hpp"
 
+#include "main/vault_files.hpp"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <system_error>
@@ -81,8 +83,7 @@ bool is_valid_utf8(std::string_view text) {
 
 std::expected<database::Database, StartupFailure> open_vault_database(const std::filesystem::path& profile) {
     const std::filesystem::path folder = profile / data_folder_name;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::error_code error = create_private_folder(folder);
     if (!error && !std::filesystem::is_directory(folder, error)) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
@@ -95,6 +96,10 @@ std::expected<database::Database, StartupFailure> open_vault_database(const std:
     if (!is_valid_utf8(vault_text)) {
         return std::unexpected(StartupFailure{"Ruta de BD inválida", std::source_location::current()});
     }
+    // Before the engine opens anything: closing a descriptor of the file later would drop the
+    // engine's locks on it.
+    tighten_vault_modes(folder);
+    create_private_file(vault);
     auto database = database::open_database(vault_text);
     if (!database) {
         return std::unexpected(StartupFailure{"No se pudo inicializar la base de datos: " +

@@ -190,29 +190,32 @@ TEST_F(CollectionCommands, RenameOfAnIdWithNoRowOrToItsOwnNameChangesNothing) {
     expect_list_matches_fresh_load();
 }
 
-TEST_F(CollectionCommands, WhenTheSecondStatementFailsTheListIsLeftAsItWas) {
+TEST_F(CollectionCommands, WhenTheSecondStatementFailsNothingChanges) {
     const auto casa = create("Casa");
     const auto trabajo = create("Trabajo");
     add("a", "Casa");
     add("b", "Trabajo");
     const auto list_before = snapshot_session(state_).credential_cache;
+    const auto rows_before = testing::stored_rows(state_);
 
-    // Re-pointing the credentials fails: the collection keeps its new name, the list its old one.
+    // Re-pointing the credentials fails: the collection keeps its old name, and so does the list.
     testing::exec_sql(state_, "CREATE TRIGGER no_repoint BEFORE UPDATE OF collection ON credentials "
                               "BEGIN SELECT RAISE(ABORT, 'bloqueado'); END");
     EXPECT_EQ(cmd_rename_collection(casa, "Hogar", state_),
               std::unexpected(std::string("Error de base de datos: bloqueado")));
     EXPECT_EQ(snapshot_session(state_).credential_cache, list_before);
-    EXPECT_EQ(stored_names(), (std::vector<std::string>{"Hogar", "Trabajo"}));
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"Casa", "Trabajo"}));
     testing::exec_sql(state_, "DROP TRIGGER no_repoint");
 
-    // Deleting the row fails after the credentials lost the name: the list still shows it.
+    // Deleting the row fails: the credentials keep the collection, in the vault and in the list.
     testing::exec_sql(state_, "CREATE TRIGGER no_delete BEFORE DELETE ON collections "
                               "BEGIN SELECT RAISE(ABORT, 'bloqueado'); END");
     EXPECT_EQ(cmd_delete_collection(trabajo, state_),
               std::unexpected(std::string("Error de base de datos: bloqueado")));
     EXPECT_EQ(snapshot_session(state_).credential_cache, list_before);
-    EXPECT_EQ(testing::stored_rows(state_).at(1).collection, std::nullopt);
+    EXPECT_EQ(testing::stored_rows(state_), rows_before);
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"Casa", "Trabajo"}));
+    expect_list_matches_fresh_load();
 }
 
 } // namespace

@@ -356,17 +356,6 @@ TEST_F(Operations, DeleteCollectionClearsExactlyItsCredentials) {
     EXPECT_EQ(query_rows(db, "SELECT name FROM collections"), (std::vector<std::string>{"Otra"}));
 }
 
-TEST_F(Operations, DeleteCollectionKeepsTheClearingWhenTheDeleteFails) {
-    const std::int64_t id = add_collection("Finanzas");
-    add("A", "Finanzas");
-    exec_sql(db, "CREATE TRIGGER keep BEFORE DELETE ON collections BEGIN SELECT RAISE(ABORT, 'kept'); END");
-    auto deleted = delete_collection(db, id);
-    ASSERT_FALSE(deleted);
-    expect_engine_failure(deleted.error(), SQLITE_CONSTRAINT_TRIGGER, "kept");
-    EXPECT_EQ(query_value(db, "SELECT quote(collection) FROM credentials"), "NULL");
-    EXPECT_EQ(query_value(db, "SELECT count(*) FROM collections"), "1");
-}
-
 TEST_F(Operations, RenameCollectionRepointsItsCredentials) {
     const std::int64_t id = add_collection("Finanzas", "red");
     add("A", "Finanzas");
@@ -408,18 +397,6 @@ TEST_F(Operations, RenameCollectionToATakenNameChangesNeitherTable) {
     expect_engine_failure(renamed.error(), SQLITE_CONSTRAINT_UNIQUE,
                           "UNIQUE constraint failed: collections.name");
     EXPECT_EQ(dump(), before);
-}
-
-TEST_F(Operations, RenameCollectionKeepsTheNewNameWhenRepointingFails) {
-    const std::int64_t id = add_collection("Finanzas");
-    add("A", "Finanzas");
-    exec_sql(db, "CREATE TRIGGER keep BEFORE UPDATE OF collection ON credentials BEGIN "
-                 "SELECT RAISE(ABORT, 'kept'); END");
-    auto renamed = rename_collection(db, id, "Dinero", "Finanzas");
-    ASSERT_FALSE(renamed);
-    expect_engine_failure(renamed.error(), SQLITE_CONSTRAINT_TRIGGER, "kept");
-    EXPECT_EQ(query_value(db, "SELECT name FROM collections"), "Dinero");
-    EXPECT_EQ(query_value(db, "SELECT collection FROM credentials"), "Finanzas");
 }
 
 TEST_F(Operations, ClockBefore1970IsStoredAsANegativeTime) {
