@@ -214,6 +214,8 @@ test('dialogs and the narrow detail layer hide the page, long texts stay in thei
     await clickRow(app, LONG_SERVICE);
     await app.waitUntil(() => app.script(() => document.querySelector('.detail-hero h2').textContent.length === 10000), 'the long name in the detail panel');
     await assertNoSidewaysOverflow(app, 'the long name', [['.detail-hero h2', '.detail-panel'], ['.vault-row .item-info', '.content-area']]);
+    const heading = await app.script(() => document.querySelector('.detail-hero h2').getBoundingClientRect().height);
+    assert.ok(heading < 100, `the long name takes a few lines, not ${heading} px`);
     await clickRow(app, 'Dominio largo');
     await waitText(app, '.detail-hero h2', 'Dominio largo');
     await assertNoSidewaysOverflow(app, 'the long domain', [['.detail-hero p', '.detail-panel'], ['.item-domain', '.vault-row']]);

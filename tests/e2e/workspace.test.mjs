@@ -47,6 +47,18 @@ function traceSlowCalls(app) {
   }
 }
 
+function bulkRecord(i) {
+  const groups = ['Trabajo', 'Finanzas', '', ''];
+  return {
+    service: `Servicio ${String(i).padStart(5, '0')}`,
+    username: `usuario${i}@example.com`,
+    password: `Clave#${i}-Segura`,
+    url: i % 3 === 0 ? '' : `https://www.sitio${i % 400}.example/login`,
+    notes: i % 5 === 0 ? `nota ${i}` : '',
+    collection: groups[i % groups.length],
+  };
+}
+
 /** Starts the page's own clocks for the sign-in reply and the first frame of the workspace. */
 async function watchSignIn(app) {
   await app.script(() => {
