@@ -29,7 +29,7 @@ const RECORDS = [
     service: `Cuenta de ejemplo ${String(i + 1).padStart(2, '0')}`,
     username: `persona${i + 1}@correo.example`,
     password: `Clave-${i}`,
-    url: `https://sitio${i % 6}.example/entrar`,
+    url: `https://sitio${i % 3}.example/entrar`, // three domains, so the long one is among the five shown
     notes: '',
     collection: i % 2 ? 'Trabajo' : '',
   })),
@@ -216,11 +216,12 @@ test('dialogs and the narrow detail layer hide the page, long texts stay in thei
     await assertNoSidewaysOverflow(app, 'the long name', [['.detail-hero h2', '.detail-panel'], ['.vault-row .item-info', '.content-area']]);
     const heading = await app.script(() => document.querySelector('.detail-hero h2').getBoundingClientRect().height);
     assert.ok(heading < 100, `the long name takes a few lines, not ${heading} px`);
+    await app.screenshot('long-name');
     await clickRow(app, 'Dominio largo');
     await waitText(app, '.detail-hero h2', 'Dominio largo');
     await assertNoSidewaysOverflow(app, 'the long domain', [['.detail-hero p', '.detail-panel'], ['.item-domain', '.vault-row']]);
     await clickNav(app, 'Centro de Seguridad');
-    await app.waitFor('.domains-list .domain-row', { visible: true });
+    await waitText(app, '.domains-list .domain-name', LONG_HOST);
     for (const theme of ['light', 'dark']) {
       await setTheme(app, theme);
       await assertNoSidewaysOverflow(app, `the security centre, ${theme}`,
