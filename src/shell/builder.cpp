@@ -166,6 +166,10 @@ std::expected<void, ShellError> Builder::run(Context context) && {
         drop_remote_inspection_variables();
     }
     if (!context.tuning.accelerated_compositing) {
+        context.tuning.accelerated_compositing = machine_has_gpu_renderer();
+    }
+    follow_spanish_messages();
+    if (!*context.tuning.accelerated_compositing) {
         // Without compositing WebKit never uses its DMA-BUF renderer, but it still probes the GPU
         // devices for it at start (measured: 180 ms of start-up and 6 MiB). A value the user set wins.
         g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);

@@ -6,11 +6,21 @@
 
 namespace brindlex::shell {
 
+namespace {
+
+// Without compositing WebKit paints no background blur: the page then draws its glass surfaces
+// opaque instead of letting the text beneath run into theirs. Document-start scripts run once the
+// root element exists, before the stylesheet applies.
+constexpr std::string_view flat_glass_script =
+    "document.documentElement.setAttribute('data-backdrop-blur', 'off');\n";
+
+} // namespace
+
 // The token lives only in this closure and is joined to the request text with the + operator; it is
 // never a property of an object, the argument of a page-reachable function or the receiver of a
 // method, so no getter, setter, toJSON or patched prototype of the page can observe it. Everything
 // the script calls later is captured before any page script runs.
-std::string channel_script(std::string_view ipc_token) {
+std::string channel_script(std::string_view ipc_token, bool compositing) {
     // The start of every posted text, `{"__APP_IPC_TOKEN__":"<token>"`, as a script string literal.
     const std::string head_text = "{" + nlohmann::json(std::string(channel::token_key)).dump() + ":" +
                                   nlohmann::json(std::string(ipc_token)).dump();
@@ -40,7 +50,7 @@ std::string channel_script(std::string_view ipc_token) {
   });
   post(head + ',"cmd":"__initialized","callback":0,"error":0,"url":' + stringify(String(window.location.href)) + '}');
 })();
-)JS";
+)JS" + (compositing ? std::string() : std::string(flat_glass_script));
 }
 
 } // namespace brindlex::shell

@@ -55,7 +55,8 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
             manager, std::string(message_handler_name).c_str())) {
         return std::unexpected(ShellError{"the web view refused the page's message handler"});
     }
-    const std::string source = channel_script(runtime.settings.ipc_token);
+    const bool compositing = runtime.context.tuning.accelerated_compositing.value_or(false);
+    const std::string source = channel_script(runtime.settings.ipc_token, compositing);
     // Injected only into our own pages, never into another document the view might show.
     const gchar* allow[] = {"brindlex://localhost/*", nullptr};
     WebKitUserScript* script =
@@ -72,10 +73,9 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
     // every other origin is refused, so no script that is not ours can use it.
     webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), automation ? TRUE : FALSE);
-    if (!runtime.context.tuning.accelerated_compositing) {
-        webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     compositing ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", runtime.web_context.get(), "user-content-manager", manager,

@@ -64,9 +64,10 @@ using PageService = std::function<std::optional<PageResponse>(std::string_view a
 
 // How the web view spends time and memory. The defaults are the ones measured best for this page.
 struct WebViewTuning {
-    // GPU compositing: with the software GL of most machines without a GPU it only costs (start-up
-    // time and memory), and the page needs none.
-    bool accelerated_compositing = false;
+    // GPU compositing, which alone paints the page's background blur. Unset: on when the machine
+    // has a GPU; without one WebKit composites on software GL, which costs start-up time and
+    // memory, so it stays off and the page is told to draw its glass opaque instead.
+    std::optional<bool> accelerated_compositing;
     // Caches sized for a single local document instead of browsing.
     bool document_viewer_cache = true;
     // Memory-pressure handling of the web process: a limit in MiB (0 keeps WebKit's own, which is

@@ -7,11 +7,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { By, Key, totp, withApp } from './lib/app.mjs';
+import { By, Key, withApp } from './lib/app.mjs';
+import { PASSWORD, SLOW, currentCode, ok, seedVault, signIn, textOf, waitText } from './lib/vault.mjs';
 
-const PASSWORD = 'Maestra#2026xy';
-// Key derivation holds the window for a while on a loaded machine.
-const SLOW = { timeout: 60000 };
 const DAY = 86400;
 // BRINDLEX_E2E_VERBOSE=1 prints each step as it starts.
 const step = (text) => {
@@ -47,71 +45,6 @@ function traceSlowCalls(app) {
       }
     };
   }
-}
-
-/** A code for the current step, taken far enough from its end that the check still sees it. */
-async function currentCode(secret) {
-  const intoStep = (Date.now() / 1000) % 30;
-  if (intoStep > 25) await sleep((30 - intoStep + 0.5) * 1000);
-  return totp(secret);
-}
-
-async function ok(app, name, args) {
-  const reply = await app.command(name, args);
-  assert.ok(reply.ok, `${name} failed: ${JSON.stringify(reply.error)}`);
-  return reply.value;
-}
-
-/** Sends many commands from inside the page, one after the other, without a WebDriver trip each. */
-function pageBatch(app, calls) {
-  return app.asyncScript(function (list, done) {
-    const call = (cmd, args) =>
-      new Promise((resolve, reject) => {
-        const ids = new Uint32Array(2);
-        crypto.getRandomValues(ids);
-        const okName = '_' + ids[0];
-        const badName = '_' + ids[1];
-        const finish = () => { delete window[okName]; delete window[badName]; };
-        Object.defineProperty(window, okName, { configurable: true, value: (v) => { finish(); resolve(v); } });
-        Object.defineProperty(window, badName, { configurable: true, value: (e) => { finish(); reject(e); } });
-        window.__APP_IPC__(Object.assign({ cmd, callback: ids[0], error: ids[1] }, args));
-      });
-    (async () => {
-      for (const [cmd, args] of list) await call(cmd, args);
-      done({ ok: true });
-    })().catch((error) => done({ ok: false, error: String(error) }));
-  }, calls);
-}
-
-/**
- * First start: creates the vault and fills it through the channel the page uses, then signs the
- * session out and reloads, so the page shows the sign-in screen of a vault that holds `records`.
- */
-async function seedVault(app, { records = SEED, collections = SEED_COLLECTIONS, bulk = 0 } = {}) {
-  await app.waitFor('.login-container .setup-card', { ...SLOW, visible: true });
-  const uri = await ok(app, 'cmd_initialize_vault', { masterPassword: PASSWORD });
-  assert.equal(await ok(app, 'cmd_verify_otp_setup', { code: await currentCode(uri) }), true);
-  await ok(app, 'cmd_login', { masterPassword: PASSWORD });
-  await ok(app, 'cmd_verify_login_otp', { code: await currentCode(uri) });
-  for (const c of collections) await ok(app, 'cmd_create_collection', c);
-  for (const r of records) {
-    const added = await ok(app, 'cmd_add_credential', {
-      req: { service: r.service, username: r.username, password: r.password, url: r.url, notes: r.notes, collection: r.collection },
-    });
-    if (r.favorite) await ok(app, 'cmd_toggle_favorite', { id: added.id });
-  }
-  for (let start = 0; start < bulk; start += 500) {
-    const calls = [];
-    for (let i = start; i < Math.min(bulk, start + 500); i++) {
-      calls.push(['cmd_add_credential', { req: bulkRecord(i) }]);
-    }
-    const result = await pageBatch(app, calls);
-    assert.ok(result.ok, `seeding failed: ${result.error}`);
-  }
-  await ok(app, 'cmd_logout', {});
-  await app.reload();
-  await app.waitFor('.login-container .login-card:not(.setup-card)', { ...SLOW, visible: true });
-  return uri;
 }
 
 function bulkRecord(i) {
@@ -152,31 +85,6 @@ async function watchSignIn(app) {
     });
     observer.observe(document.body, { childList: true, subtree: true });
   });
-}
-
-async function signIn(app, uri) {
-  await app.type('#masterPassword', PASSWORD);
-  await app.clickButton('Ingresar');
-  await app.waitFor('.otp-step', { ...SLOW, visible: true });
-  await app.type('#otpCode', await currentCode(uri));
-  await app.clickButton('Verificar OTP');
-  await app.waitFor('.workspace', { ...SLOW, visible: true });
-  await waitText(app, '.statusbar', 'Bóveda desbloqueada');
-}
-
-// Texts are read from the DOM: WebDriver's rendered-text reading dropped some non-ASCII text here.
-const textOf = (app, css) =>
-  app.script((selector) => {
-    const element = document.querySelector(selector);
-    return element ? element.textContent : null;
-  }, css);
-
-function waitText(app, css, text, { timeout = 10000 } = {}) {
-  return app.waitUntil(
-    () => app.script((selector, wanted) => [...document.querySelectorAll(selector)].some((e) => e.textContent.includes(wanted)), css, text),
-    `${css} with the text ${JSON.stringify(text)}`,
-    { timeout },
-  );
 }
 
 const rowNames = (app) =>
@@ -248,7 +156,7 @@ test('the workspace walk in the real window', { timeout: 10 * 60 * 1000 }, () =>
   withApp({ name: 'workspace' }, async (app) => {
     traceSlowCalls(app);
     step('seed');
-    const uri = await seedVault(app);
+    const uri = await seedVault(app, { records: SEED, collections: SEED_COLLECTIONS });
     step('sign in');
     await signIn(app, uri);
 
@@ -459,7 +367,7 @@ test('the narrow layout at 640 px of page width', { timeout: 5 * 60 * 1000 }, (t
   // The shipped window is at least 950 px wide; the end-to-end build lowers that minimum on request.
   // (Page zoom would reach the same widths, but WebDriver's pointer ignores it and clicks miss.)
   withApp({ name: 'workspace-narrow', env: { BRINDLEX_E2E_MIN_SIZE: '600x500' } }, async (app) => {
-    const uri = await seedVault(app, { records: SEED.slice(0, 3) });
+    const uri = await seedVault(app, { records: SEED.slice(0, 3), collections: SEED_COLLECTIONS });
     await app.driver.manage().window().setRect({ width: 640, height: 700 }).catch(() => {});
     await signIn(app, uri);
     const width = await app.script(() => window.innerWidth);
@@ -501,7 +409,7 @@ test('timings with 10,000 credentials', { timeout: 20 * 60 * 1000 }, () =>
   withApp({ name: 'workspace-10000' }, async (app) => {
     const count = Number(process.env.BRINDLEX_E2E_PERF_COUNT || 10000);
     const seedStart = Date.now();
-    const uri = await seedVault(app, { records: [], bulk: count });
+    const uri = await seedVault(app, { records: [], collections: SEED_COLLECTIONS, bulk: count, bulkRecord });
     const seedMs = Date.now() - seedStart;
 
     await app.type('#masterPassword', PASSWORD);

@@ -51,6 +51,8 @@
 //   waitUntil(fn, what, {timeout})    polls async fn until it returns a truthy value, which it returns
 //   screenshot(name)                  PNG of the window (from the X server) into outputDir, returns
 //                                     its path; waits two animation frames first
+//   pixels(name)                      screenshot(name), then the window's pixels from X:
+//                                     {file, width, height, at(x, y) -> [r, g, b]}
 //   window()                          the main window as X shows it: {id, title, width, height, x, y}
 //   reload()                          reloads the page and waits for it
 //   restart()                         quits the program and starts it again on the same HOME
@@ -543,6 +545,31 @@ class App {
       writeFileSync(file, Buffer.from(shot, 'base64'));
     }
     return file;
+  }
+
+  // The same picture as screenshot(name), to read: ImageMagick's import writes binary PPM
+  // ("P6 <width> <height> 255", then RGB bytes).
+  async pixels(name = 'pixels') {
+    const file = await this.screenshot(name);
+    const display = await ensureDisplay();
+    const windowId = findWindow(display, 'Brindlex');
+    if (!windowId) throw new Error('no Brindlex window on ' + display);
+    const ppm = execFileSync('import', ['-window', windowId, '-depth', '8', 'ppm:-'],
+      { env: { ...process.env, DISPLAY: display }, maxBuffer: 64 * 1024 * 1024 });
+    const header = ppm.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+    if (!header || header[3] !== '255') throw new Error('import gave no 8-bit PPM picture');
+    const width = Number(header[1]);
+    const height = Number(header[2]);
+    const data = ppm.subarray(header[0].length);
+    return {
+      file,
+      width,
+      height,
+      at(x, y) {
+        const i = (Math.round(y) * width + Math.round(x)) * 3;
+        return [data[i], data[i + 1], data[i + 2]];
+      },
+    };
   }
 
   // The program's main window as X reports it: { id, title, width, height, x, y }.

@@ -1,0 +1,319 @@
+// What the user sees in the real window, read from X's pixels and the computed styles:
+// - the dialogs and the narrow detail layer hide the page beneath them (without compositing WebKit
+//   paints no background blur, and a translucent box would show the text under it through its own);
+// - WebKit's own notices (the form checks) are Spanish whatever the desktop's locale;
+// - long unbroken texts stay inside their boxes and nothing scrolls sideways.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { By, Key, withApp } from './lib/app.mjs';
+import { SLOW, seedVault, signIn, waitText } from './lib/vault.mjs';
+
+// Without a DRI render node the shell never composites, and must say so to the page.
+const hasRenderNode = (() => {
+  try {
+    return readdirSync('/dev/dri').some((name) => name.startsWith('renderD'));
+  } catch {
+    return false;
+  }
+})();
+
+const LONG_SERVICE = 'Supercalifragilistico'.repeat(500).slice(0, 10000);
+const LONG_HOST = ['a', 'b', 'c', 'd'].map((ch) => ch.repeat(47)).join('.') + '.example';
+
+// A page full of text under the surfaces: a long list, a collection, long values.
+const RECORDS = [
+  ...Array.from({ length: 24 }, (_, i) => ({
+    service: `Cuenta de ejemplo ${String(i + 1).padStart(2, '0')}`,
+    username: `persona${i + 1}@correo.example`,
+    password: `Clave-${i}`,
+    url: `https://sitio${i % 3}.example/entrar`, // three domains, so the long one is among the five shown
+    notes: '',
+    collection: i % 2 ? 'Trabajo' : '',
+  })),
+  { service: LONG_SERVICE, username: 'largo', password: 'x', url: 'https://largo.example', notes: '', collection: '' },
+  { service: 'Dominio largo', username: 'dominio', password: 'y', url: `https://${LONG_HOST}/`, notes: '', collection: '' },
+];
+
+/**
+ * The box matching `css` and what it paints itself: its text, icons, controls and every descendant
+ * with a background, border or shadow (each rectangle grown by 3 px), in page pixels.
+ */
+function surfaceGeometry(app, css) {
+  return app.script((selector) => {
+    const box = document.querySelector(selector);
+    const grow = (r) => ({ left: r.left - 3, top: r.top - 3, right: r.right + 3, bottom: r.bottom + 3 });
+    const own = [];
+    const texts = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+    while (texts.nextNode()) {
+      if (!texts.currentNode.textContent.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(texts.currentNode);
+      for (const r of range.getClientRects()) own.push(grow(r));
+    }
+    for (const element of box.querySelectorAll('*')) {
+      const s = getComputedStyle(element);
+      if (s.display === 'none' || s.visibility === 'hidden') continue;
+      const r = element.getBoundingClientRect();
+      const filled = element instanceof SVGElement || /^(IMG|INPUT|BUTTON|SELECT|TEXTAREA)$/.test(element.tagName) ||
+        s.backgroundColor !== 'rgba(0, 0, 0, 0)' || s.backgroundImage !== 'none' || s.boxShadow !== 'none';
+      if (filled) {
+        own.push(grow(r));
+        continue;
+      }
+      // Borders alone: only their bands.
+      const side = (name) => (s[`border${name}Style`] !== 'none' ? parseFloat(s[`border${name}Width`]) : 0);
+      if (side('Top')) own.push(grow({ ...r.toJSON(), bottom: r.top + side('Top') }));
+      if (side('Bottom')) own.push(grow({ ...r.toJSON(), top: r.bottom - side('Bottom') }));
+      if (side('Left')) own.push(grow({ ...r.toJSON(), right: r.left + side('Left') }));
+      if (side('Right')) own.push(grow({ ...r.toJSON(), left: r.right - side('Right') }));
+    }
+    return { rect: box.getBoundingClientRect().toJSON(), own, ratio: devicePixelRatio, width: innerWidth, height: innerHeight };
+  }, css);
+}
+
+/** Points every 3 px inside the box (12 px in from its rounded edges) away from what it paints. */
+function freePoints(geometry) {
+  const { rect, own } = geometry;
+  const points = [];
+  for (let y = Math.ceil(rect.top + 12); y < rect.bottom - 12; y += 3) {
+    for (let x = Math.ceil(rect.left + 12); x < rect.right - 12; x += 3) {
+      if (!own.some((r) => x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)) points.push([x, y]);
+    }
+  }
+  return points;
+}
+
+/** How far the colours at `points` stray from their median colour: the 99th percentile and the largest. */
+function colourSpread(picture, points, ratio) {
+  const colours = points.map(([x, y]) => picture.at(x * ratio, y * ratio));
+  const median = [0, 1, 2].map((c) => colours.map((p) => p[c]).sort((a, b) => a - b)[colours.length >> 1]);
+  const distances = colours.map((p) => Math.max(...p.map((v, c) => Math.abs(v - median[c])))).sort((a, b) => a - b);
+  return { median, p99: distances[Math.floor(distances.length * 0.99)], max: distances[distances.length - 1] };
+}
+
+const alphaOf = (colour) => {
+  const m = colour.match(/rgba?\(([^)]+)\)/);
+  const parts = m ? m[1].split(',').map(Number) : [];
+  return parts.length === 4 ? parts[3] : 1;
+};
+
+const setTheme = (app, theme) => app.script((t) => document.documentElement.setAttribute('data-theme', t), theme);
+
+/** The largest colour steps between free points 3 px apart: sharp edges are text or lines. */
+function edgeSteps(picture, points, ratio) {
+  const free = new Set(points.map(String));
+  const steps = [];
+  for (const [x, y] of points) {
+    for (const [dx, dy] of [[3, 0], [0, 3]]) {
+      if (!free.has(String([x + dx, y + dy]))) continue;
+      const a = picture.at(x * ratio, y * ratio);
+      const b = picture.at((x + dx) * ratio, (y + dy) * ratio);
+      steps.push(Math.max(...a.map((v, c) => Math.abs(v - b[c]))));
+    }
+  }
+  steps.sort((a, b) => a - b);
+  return { p99: steps[Math.floor(steps.length * 0.99)], max: steps[steps.length - 1] };
+}
+
+/**
+ * The surface `css` (already shown) keeps the page's text out of its own, where the same points
+ * showed that text before it opened (`before`, a picture without the surface). Without background
+ * blur (the root element says so) its free interior stays within a small colour distance of its
+ * background, which is opaque; with the blur painted, what shows of the page has no sharp edges.
+ */
+async function assertOpaque(app, css, before, what) {
+  const geometry = await surfaceGeometry(app, css);
+  const points = freePoints(geometry);
+  assert.ok(points.length > 500, `${what}: only ${points.length} free points to look at`);
+  // X can still hold the frame before the surface opened: wait for one that differs there.
+  let picture = await app.pixels(what);
+  for (let i = 0; i < 10 && points.every(([x, y]) => String(picture.at(x, y)) === String(before.at(x, y))); i++) {
+    await sleep(300);
+    picture = await app.pixels(what);
+  }
+  assert.deepEqual([picture.width, picture.height], [geometry.width, geometry.height].map((v) => Math.round(v * geometry.ratio)),
+    `${what}: the picture is the page`);
+  const flat = await app.script(() => document.documentElement.getAttribute('data-backdrop-blur') === 'off');
+  if (!flat) {
+    // (A composited view reaches X late, so the picture before is not relied on here.)
+    const edges = edgeSteps(picture, points, geometry.ratio);
+    assert.ok(edges.p99 <= 12 && edges.max <= 30, `${what}: sharp edges of the page show through (${JSON.stringify(edges)}); see ${picture.file}`);
+    return;
+  }
+  const under = colourSpread(before, points, geometry.ratio);
+  assert.ok(under.max > 60, `${what}: no text beneath to hide (spread ${JSON.stringify(under)})`);
+  const shown = colourSpread(picture, points, geometry.ratio);
+  assert.ok(shown.p99 <= 12 && shown.max <= 24,
+    `${what}: the page shows through (spread ${JSON.stringify(shown)}, beneath ${JSON.stringify(under)}); see ${picture.file}`);
+  const styles = await app.script((selector) => {
+    const overlay = document.querySelector('.modal-overlay');
+    return {
+      background: getComputedStyle(document.querySelector(selector)).backgroundColor,
+      overlay: overlay ? getComputedStyle(overlay).backgroundColor : null,
+    };
+  }, css);
+  assert.ok(alphaOf(styles.background) >= 0.96, `${what}: background ${styles.background}`);
+  if (styles.overlay) assert.ok(alphaOf(styles.overlay) >= 0.6, `${what}: overlay ${styles.overlay}`);
+}
+
+/** Nothing in the page scrolls sideways; every box matching `inner` ends inside its `outer`. */
+async function assertNoSidewaysOverflow(app, what, pairs = []) {
+  const found = await app.script((list) => {
+    const wide = [];
+    for (const element of document.querySelectorAll('*')) {
+      const s = getComputedStyle(element);
+      const scrolls = element === document.scrollingElement || /(auto|scroll)/.test(s.overflowX);
+      if (scrolls && element.scrollWidth > element.clientWidth + 1) {
+        wide.push(`${element.className || element.tagName} ${element.scrollWidth} > ${element.clientWidth}`);
+      }
+    }
+    const outside = [];
+    for (const [inner, outer] of list) {
+      for (const element of document.querySelectorAll(inner)) {
+        const box = element.closest(outer).getBoundingClientRect();
+        const r = element.getBoundingClientRect();
+        if (r.right > box.right + 1 || r.left < box.left - 1) outside.push(`${inner} ${r.left}-${r.right} outside ${box.left}-${box.right}`);
+      }
+    }
+    return { wide, outside };
+  }, pairs);
+  assert.deepEqual(found, { wide: [], outside: [] }, what);
+}
+
+async function clickRow(app, service) {
+  for (const row of await app.findAll('.vault-row')) {
+    if ((await row.findElement(By.css('.item-info strong')).getAttribute('textContent')) === service) {
+      await row.click();
+      return;
+    }
+  }
+  throw new Error(`no row ${service}`);
+}
+
+async function clickNav(app, label) {
+  for (const item of await app.findAll('.sidebar .nav-item')) {
+    if ((await item.getAttribute('textContent')).startsWith(label)) return item.click();
+  }
+  throw new Error(`no navigation entry ${label}`);
+}
+
+test('dialogs and the narrow detail layer hide the page, long texts stay in their boxes, notices are Spanish', { timeout: 6 * 60 * 1000 }, () =>
+  // LANG=C.UTF-8: the locale of a desktop without Spanish; the narrow layout needs the lowered minimum.
+  withApp({ name: 'appearance', env: { LANG: 'C.UTF-8', LC_ALL: '', BRINDLEX_E2E_MIN_SIZE: '600x500' } }, async (app) => {
+    const uri = await seedVault(app, { records: RECORDS, collections: [{ name: 'Trabajo', color: 'blue' }] });
+    await app.driver.manage().window().setRect({ width: 1000, height: 700 }).catch(() => {});
+    await signIn(app, uri);
+    const flag = await app.script(() => document.documentElement.getAttribute('data-backdrop-blur'));
+    if (!hasRenderNode) assert.equal(flag, 'off', 'without a GPU the page is told that nothing is blurred');
+
+    // Long texts: the 10,000-character name in the detail panel, the 200-character domain in the
+    // list and the security centre; in both themes, nothing scrolls sideways.
+    await clickRow(app, LONG_SERVICE);
+    await app.waitUntil(() => app.script(() => document.querySelector('.detail-hero h2').textContent.length === 10000), 'the long name in the detail panel');
+    await assertNoSidewaysOverflow(app, 'the long name', [['.detail-hero h2', '.detail-panel'], ['.vault-row .item-info', '.content-area']]);
+    const heading = await app.script(() => document.querySelector('.detail-hero h2').getBoundingClientRect().height);
+    assert.ok(heading < 100, `the long name takes a few lines, not ${heading} px`);
+    await app.screenshot('long-name');
+    await clickRow(app, 'Dominio largo');
+    await waitText(app, '.detail-hero h2', 'Dominio largo');
+    await assertNoSidewaysOverflow(app, 'the long domain', [['.detail-hero p', '.detail-panel'], ['.item-domain', '.vault-row']]);
+    await clickNav(app, 'Centro de Seguridad');
+    await waitText(app, '.domains-list .domain-name', LONG_HOST);
+    for (const theme of ['light', 'dark']) {
+      await setTheme(app, theme);
+      await assertNoSidewaysOverflow(app, `the security centre, ${theme}`,
+        [['.domain-count', '.domains-list'], ['.domain-name', '.domains-list'], ['.domains-list', '.content-area']]);
+      // Scrolls the middle column alone (scrollIntoView would also shift the clipped window).
+      await app.script(() => {
+        const area = document.querySelector('.content-area');
+        area.scrollTop += document.querySelector('.domains-list').getBoundingClientRect().top - area.getBoundingClientRect().top - 200;
+      });
+      await app.screenshot(`security-long-domain-${theme}`);
+    }
+    await setTheme(app, 'light');
+    await clickNav(app, 'Todos');
+    await app.waitFor('.content-area .vault-row', { visible: true });
+
+    // The collection-deletion dialog over the list, in both themes.
+    for (const theme of ['light', 'dark']) {
+      await setTheme(app, theme);
+      const before = await app.pixels(`list-${theme}`);
+      const row = (await app.findAll('.sidebar .collection-row'))[0];
+      await app.driver.actions().move({ origin: row }).perform();
+      await row.findElement(By.css('.collection-delete')).click();
+      await app.waitFor('.modal', { visible: true });
+      await assertOpaque(app, '.modal', before, `collection-dialog-${theme}`);
+      await app.click('.modal .btn-secondary');
+      await app.waitGone('.modal');
+    }
+    await setTheme(app, 'light');
+
+    // The edit form: WebKit's own check notices, then Eliminar's dialog over the form.
+    await clickRow(app, 'Cuenta de ejemplo 03');
+    await app.click('.detail-panel .edit-button');
+    await app.waitFor('.credential-form #url', { visible: true });
+    await app.type('#service', Key.chord(Key.CONTROL, 'a') + Key.BACK_SPACE, { clear: false });
+    await app.waitUntil(async () => (await app.value('#service')) === '', 'the service field emptied');
+    await app.type('#url', 'sitio sin esquema');
+    const notices = await app.script(() => [document.querySelector('#service').validationMessage, document.querySelector('#url').validationMessage]);
+    assert.notEqual(notices[0], 'Fill out this field');
+    assert.match(notices[0], /campo/i, `the notice of an empty required field: ${notices[0]}`);
+    assert.notEqual(notices[1], 'Enter a URL');
+    assert.match(notices[1], /^(Introduzca|Introduce|Escriba|Escribe) (un|una) URL/i, `the notice of an address: ${notices[1]}`);
+    for (const theme of ['light', 'dark']) {
+      await setTheme(app, theme);
+      const before = await app.pixels(`edit-form-${theme}`);
+      await app.clickButton('Eliminar');
+      await app.waitFor('.modal', { visible: true });
+      await assertOpaque(app, '.modal', before, `delete-credential-dialog-${theme}`);
+      await app.press(Key.ESCAPE);
+      await app.waitGone('.modal');
+    }
+    await setTheme(app, 'light');
+    await app.click('.content-header .btn-icon');
+    await app.waitFor('.workspace', { visible: true });
+
+    // The narrow window (≤ 900 px): the detail layer covers the sidebar's texts.
+    await app.driver.manage().window().setRect({ width: 860, height: 650 });
+    await app.waitUntil(async () => {
+      const [page, shown] = [await app.script(() => [innerWidth, innerHeight]), await app.window()];
+      return page[0] <= 900 && shown && page[0] === shown.width && page[1] === shown.height;
+    }, 'a page of at most 900 px filling the window', SLOW);
+    for (const theme of ['light', 'dark']) {
+      await setTheme(app, theme);
+      // The row clicks above opened the layer for narrow windows; it stays open until Volver.
+      if (await app.exists('.detail-panel.mobile-open')) {
+        await app.click('.detail-panel .detail-back');
+        await app.waitGone('.detail-panel.mobile-open');
+      }
+      const before = await app.pixels(`narrow-list-${theme}`);
+      await clickRow(app, 'Cuenta de ejemplo 05');
+      await app.waitFor('.detail-panel.mobile-open', { visible: true });
+      await assertOpaque(app, '.detail-panel.mobile-open', before, `narrow-detail-${theme}`);
+      await app.click('.detail-panel .detail-back');
+      await app.waitGone('.detail-panel.mobile-open');
+    }
+  }));
+
+test("WebKit's own notices are Spanish under other desktop locales", { timeout: 3 * 60 * 1000 }, async () => {
+  // Plain C (where gettext ignores LANGUAGE), a locale this machine does not have, another language.
+  for (const env of [{ LC_ALL: 'C' }, { LANG: 'en_US.UTF-8', LC_ALL: '', LANGUAGE: 'en_US:en' }, { LANG: 'C.UTF-8', LC_ALL: '', LANGUAGE: 'de' }]) {
+    await withApp({ name: 'notices', env }, async (app) => {
+      await app.waitForText('.statusbar', 'bloqueada', SLOW);
+      const notices = await app.script(() => {
+        const required = document.createElement('input');
+        required.required = true;
+        const address = document.createElement('input');
+        address.type = 'url';
+        address.value = 'sin esquema';
+        return [required.validationMessage, address.validationMessage];
+      });
+      assert.ok(!notices.includes('Fill out this field') && !notices.includes('Enter a URL'), `${JSON.stringify(env)}: ${notices}`);
+      assert.match(notices[0], /campo/i, JSON.stringify(env));
+      assert.match(notices[1], /URL/, JSON.stringify(env));
+    });
+  }
+});
