@@ -1,0 +1,270 @@
+#include "crypto/argon2_core.hpp"
+
+#include "crypto/blake2b.hpp"
+#include "crypto/working_memory.hpp"
+
+#include <argon2.h>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <openssl/crypto.h>
+
+namespace brindlex::crypto {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "blocks are read and written in host order");
+
+constexpr std::uint32_t sync_points = 4; // slices per lane
+constexpr std::uint32_t addresses_per_block = argon2_block_words;
+constexpr std::size_t seed_size = 64 + 8; // H0, then the block number and the lane
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::uint32_t type_code(Argon2Variant variant) {
+    switch (variant) {
+    case Argon2Variant::Argon2d:
+        return Argon2_d;
+    case Argon2Variant::Argon2i:
+        return Argon2_i;
+    case Argon2Variant::Argon2id:
+        break;
+    }
+    return Argon2_id;
+}
+
+// H': BLAKE2b for outputs up to 64 bytes, else a chain of 64-byte digests of which each gives its
+// first 32 bytes and the last one all of it.
+void long_hash(std::span<std::uint8_t> out, std::span<const std::uint8_t> input) {
+    const auto out_size = static_cast<std::uint32_t>(out.size());
+    if (out.size() <= Blake2b::max_digest_size) {
+        Blake2b hash(out.size());
+        hash.update_le32(out_size);
+        hash.update(input);
+        hash.final(out);
+        return;
+    }
+    std::array<std::uint8_t, Blake2b::max_digest_size> link{};
+    {
+        Blake2b hash(link.size());
+        hash.update_le32(out_size);
+        hash.update(input);
+        hash.final(link);
+    }
+    constexpr std::size_t half = Blake2b::max_digest_size / 2;
+    std::memcpy(out.data(), link.data(), half);
+    std::size_t written = half;
+    while (out.size() - written > link.size()) {
+        Blake2b hash(link.size());
+        hash.update(link);
+        hash.final(link);
+        std::memcpy(out.data() + written, link.data(), half);
+        written += half;
+    }
+    // The last link, of the length still missing.
+    Blake2b hash(out.size() - written);
+    hash.update(link);
+    hash.final(out.subspan(written));
+    OPENSSL_cleanse(link.data(), link.size());
+}
+
+class Filler {
+public:
+    Filler(const Argon2Input& input, Argon2Block* memory, Argon2Compress compress)
+        : memory_(memory), compress_(compress), type_(type_code(input.variant)), version_(input.version),
+          passes_(input.passes), lanes_(input.lanes),
+          segment_length_(input.memory_kib / (sync_points * lanes_)),
+          lane_length_(segment_length_ * sync_points) {}
+
+    std::size_t block_count() const { return std::size_t{lane_length_} * lanes_; }
+
+    // The first two blocks of every lane, from H0.
+    void seed(std::span<const std::uint8_t, 64> h0) {
+        std::array<std::uint8_t, seed_size> input{};
+        std::array<std::uint8_t, sizeof(Argon2Block)> block{};
+        std::memcpy(input.data(), h0.data(), h0.size());
+        for (std::uint32_t lane = 0; lane < lanes_; ++lane) {
+            for (std::uint32_t index = 0; index < 2; ++index) {
+                store_le32(input.data() + 64, index);
+                store_le32(input.data() + 68, lane);
+                long_hash(block, input);
+                std::memcpy(memory_[std::size_t{lane} * lane_length_ + index].v, block.data(), block.size());
+            }
+        }
+        OPENSSL_cleanse(input.data(), input.size());
+        OPENSSL_cleanse(block.data(), block.size());
+    }
+
+    // Slice by slice, lane by lane within a slice, as libargon2 does on one thread. Segments of one
+    // slice never reference each other, so the order within a slice does not change the result.
+    void fill() {
+        for (std::uint32_t pass = 0; pass < passes_; ++pass) {
+            for (std::uint32_t slice = 0; slice < sync_points; ++slice) {
+                for (std::uint32_t lane = 0; lane < lanes_; ++lane) {
+                    fill_segment(pass, slice, lane);
+                }
+            }
+        }
+    }
+
+    // The tag: H' over the XOR of every lane's last block.
+    void finish(std::span<std::uint8_t> out) const {
+        Argon2Block last = memory_[lane_length_ - 1];
+        for (std::uint32_t lane = 1; lane < lanes_; ++lane) {
+            const Argon2Block& block = memory_[std::size_t{lane} * lane_length_ + lane_length_ - 1];
+            for (unsigned w = 0; w < argon2_block_words; ++w) {
+                last.v[w] ^= block.v[w];
+            }
+        }
+        std::array<std::uint8_t, sizeof(Argon2Block)> bytes{};
+        std::memcpy(bytes.data(), last.v, bytes.size());
+        long_hash(out, bytes);
+        OPENSSL_cleanse(bytes.data(), bytes.size());
+        OPENSSL_cleanse(&last, sizeof last);
+    }
+
+private:
+    static void store_le32(std::uint8_t* out, std::uint32_t value) { std::memcpy(out, &value, 4); }
+
+    // Argon2id takes its reference blocks data-independently in the first half of the first pass.
+    bool data_independent(std::uint32_t pass, std::uint32_t slice) const {
+        return type_ == Argon2_i || (type_ == Argon2_id && pass == 0 && slice < sync_points / 2);
+    }
+
+    // The position within the reference lane: J1 maps non-uniformly onto the blocks that may be
+    // referenced, which are those already finished, minus the one just before the current block.
+    std::uint32_t reference_index(std::uint32_t pass, std::uint32_t slice, std::uint32_t index,
+                                  std::uint32_t j1, bool same_lane) const {
+        std::uint32_t area = 0;
+        if (pass == 0) {
+            if (slice == 0) {
+                area = index - 1;
+            } else if (same_lane) {
+                area = slice * segment_length_ + index - 1;
+            } else {
+                area = slice * segment_length_ - (index == 0 ? 1 : 0);
+            }
+        } else if (same_lane) {
+            area = lane_length_ - segment_length_ + index - 1;
+        } else {
+            area = lane_length_ - segment_length_ - (index == 0 ? 1 : 0);
+        }
+        std::uint64_t relative = j1;
+        relative = (relative * relative) >> 32;
+        relative = area - 1 - ((std::uint64_t{area} * relative) >> 32);
+        const std::uint32_t start =
+            (pass == 0 || slice == sync_points - 1) ? 0 : (slice + 1) * segment_length_;
+        return static_cast<std::uint32_t>((start + relative) % lane_length_);
+    }
+
+    void fill_segment(std::uint32_t pass, std::uint32_t slice, std::uint32_t lane) {
+        const bool independent = data_independent(pass, slice);
+        Argon2Block zero{};
+        Argon2Block counter_block{};
+        Argon2Block addresses{};
+        const auto next_addresses = [&] {
+            ++counter_block.v[6];
+            compress_(&zero, &counter_block, &addresses, false);
+            compress_(&zero, &addresses, &addresses, false);
+        };
+        if (independent) {
+            counter_block.v[0] = pass;
+            counter_block.v[1] = lane;
+            counter_block.v[2] = slice;
+            counter_block.v[3] = block_count();
+            counter_block.v[4] = passes_;
+            counter_block.v[5] = type_;
+        }
+        std::uint32_t first = 0;
+        if (pass == 0 && slice == 0) {
+            first = 2; // the seeded blocks
+            if (independent) {
+                next_addresses();
+            }
+        }
+        const std::size_t lane_start = std::size_t{lane} * lane_length_;
+        const bool with_xor = pass != 0 && version_ != ARGON2_VERSION_10;
+        for (std::uint32_t index = first; index < segment_length_; ++index) {
+            const std::uint32_t column = slice * segment_length_ + index;
+            const std::size_t current = lane_start + column;
+            const std::size_t previous = column == 0 ? lane_start + lane_length_ - 1 : current - 1;
+            std::uint64_t pseudo_random = 0;
+            if (independent) {
+                if (index % addresses_per_block == 0) {
+                    next_addresses();
+                }
+                pseudo_random = addresses.v[index % addresses_per_block];
+            } else {
+                pseudo_random = memory_[previous].v[0];
+            }
+            const std::uint32_t reference_lane =
+                (pass == 0 && slice == 0) ? lane : static_cast<std::uint32_t>((pseudo_random >> 32) % lanes_);
+            const std::uint32_t reference = reference_index(
+                pass, slice, index, static_cast<std::uint32_t>(pseudo_random), reference_lane == lane);
+            compress_(&memory_[previous], &memory_[std::size_t{reference_lane} * lane_length_ + reference],
+                      &memory_[current], with_xor);
+        }
+    }
+
+    Argon2Block* memory_;
+    Argon2Compress compress_;
+    std::uint32_t type_;
+    std::uint32_t version_;
+    std::uint32_t passes_;
+    std::uint32_t lanes_;
+    std::uint32_t segment_length_;
+    std::uint32_t lane_length_;
+};
+
+// H0: BLAKE2b-512 over the parameters and every input, each input preceded by its length.
+std::array<std::uint8_t, 64> initial_hash(const Argon2Input& input, std::size_t out_size) {
+    Blake2b hash(64);
+    hash.update_le32(input.lanes);
+    hash.update_le32(static_cast<std::uint32_t>(out_size));
+    hash.update_le32(input.memory_kib);
+    hash.update_le32(input.passes);
+    hash.update_le32(input.version);
+    hash.update_le32(type_code(input.variant));
+    for (const auto bytes : {bytes_of(input.password), input.salt, input.secret, input.associated_data}) {
+        hash.update_le32(static_cast<std::uint32_t>(bytes.size()));
+        hash.update(bytes);
+    }
+    std::array<std::uint8_t, 64> h0{};
+    hash.final(h0);
+    return h0;
+}
+
+} // namespace
+
+bool argon2_core_accepts(const Argon2Input& input, std::size_t out_size) {
+    constexpr std::size_t u32_max = std::numeric_limits<std::uint32_t>::max();
+    const auto fits = [](std::size_t size) {
+        return size <= u32_max;
+    };
+    return out_size >= ARGON2_MIN_OUTLEN && fits(out_size) && fits(input.password.size()) &&
+           input.salt.size() >= ARGON2_MIN_SALT_LENGTH && fits(input.salt.size()) &&
+           fits(input.secret.size()) && fits(input.associated_data.size()) &&
+           (input.version == ARGON2_VERSION_10 || input.version == ARGON2_VERSION_13) && input.passes >= 1 &&
+           input.lanes >= ARGON2_MIN_LANES && input.lanes <= ARGON2_MAX_LANES &&
+           std::uint64_t{input.memory_kib} >= std::uint64_t{2} * sync_points * input.lanes;
+}
+
+int run_argon2_core(const Argon2Input& input, std::span<std::uint8_t> out, Argon2Compress compress) {
+    const std::uint32_t segment_length = input.memory_kib / (sync_points * input.lanes);
+    const std::size_t block_count = std::size_t{segment_length} * sync_points * input.lanes;
+    auto memory = WorkingMemory::map(block_count * sizeof(Argon2Block));
+    if (!memory) {
+        return ARGON2_MEMORY_ALLOCATION_ERROR;
+    }
+    Filler filler(input, reinterpret_cast<Argon2Block*>(memory->data()), compress);
+    auto h0 = initial_hash(input, out.size());
+    filler.seed(h0);
+    OPENSSL_cleanse(h0.data(), h0.size());
+    filler.fill();
+    filler.finish(out);
+    return ARGON2_OK;
+}
+
+} // namespace brindlex::crypto
