@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint32_t kMemoryKib = 65536;
 constexpr std::uint32_t kPasses = 3;
+static_assert(max_verifier_memory_kib == 16 * kMemoryKib && max_verifier_passes == 16 * kPasses);
 constexpr std::uint32_t kLanes = 4;
 constexpr std::uint32_t kVersion = ARGON2_VERSION_13; // 19
 constexpr std::size_t kHashSize = 32;
@@ -72,7 +73,7 @@ std::expected<std::string, std::string> hash_master_password(std::string_view pa
 
 bool verify_master_password(std::string_view password, std::string_view verifier) {
     const auto phc = parse_phc_string(verifier);
-    if (!phc) {
+    if (!phc || phc->memory_kib > max_verifier_memory_kib || phc->passes > max_verifier_passes) {
         return false;
     }
     std::vector<std::uint8_t> computed(phc->hash.size());

@@ -24,8 +24,14 @@ std::expected<VaultKey, std::string> derive_key(std::string_view password,
 // Failure texts: "Salt inválido: {}" and "Error generando hash: {}".
 std::expected<std::string, std::string> hash_master_password(std::string_view password);
 
+// The most a stored verifier may ask for: 16 times the memory and the passes this program writes. A
+// tampered vault could otherwise ask for 4 TiB and 2^32 - 1 passes and hold the window for hours.
+inline constexpr std::uint32_t max_verifier_memory_kib = 16 * 65536;
+inline constexpr std::uint32_t max_verifier_passes = 16 * 3;
+
 // True when `password` matches `verifier`, using the variant, version, parameters and salt written in
-// the verifier. Any verifier that cannot be used is simply no match.
+// the verifier. Any verifier that cannot be used is simply no match, among them one asking for more
+// than the bounds above (refused before any derivation).
 bool verify_master_password(std::string_view password, std::string_view verifier);
 
 } // namespace brindlex::crypto

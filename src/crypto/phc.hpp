@@ -25,7 +25,7 @@ struct PhcString {
 };
 
 // Reads a PHC string. Refuses (nullopt) anything but the ids argon2id, argon2i and argon2d; a version
-// other than 16 or 19 (19 when absent); parameters other than exactly m, t and p; a missing salt or
+// other than 16 or 19 (19 when absent); parameters other than exactly m, t and p in that order; a missing salt or
 // hash; a salt field longer than the 64 characters it holds; a hash outside 10..64 bytes; Base64 that
 // is padded, non-canonical or outside the alphabet.
 std::optional<PhcString> parse_phc_string(std::string_view text);

@@ -266,5 +266,42 @@ TEST(MasterPasswordVerifier, UnusableVerifierTextsAreNoMatch) {
     }
 }
 
+// A tampered vault must not hold the window: a verifier asking for more than 16 times the memory or
+// passes this program writes is no match, refused before any derivation (each of these would take
+// from minutes to hours, so the test finishing at all shows none was run).
+TEST(MasterPasswordVerifier, CostsBeyondSixteenTimesOursAreNoMatchWithoutADerivation) {
+    const std::string_view tail =
+        "$YnJpbmRsZXgta25vd24tYW5zd2VyLXNhbHQtMzJieXQ$J0YEPIxTdejgcSUjE+1cjbU5RLLqHzV3Q+I3tHPG0NA";
+    for (const std::string_view parameters : {"m=4194304,t=4294967295,p=4", "m=65536,t=4294967295,p=4",
+                                              "m=4194304,t=3,p=4", "m=1048577,t=3,p=4", "m=65536,t=49,p=4"}) {
+        const std::string verifier = "$argon2id$v=19$" + std::string(parameters) + std::string(tail);
+        ASSERT_TRUE(crypto::parse_phc_string(verifier)) << verifier; // readable, only too costly
+        EXPECT_FALSE(crypto::verify_master_password(kPassword, verifier)) << verifier;
+    }
+}
+
+TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
+    const std::vector<std::uint8_t> salt = bytes_of("salinidad-16byte");
+    for (const std::uint32_t passes : {crypto::max_verifier_passes, crypto::max_verifier_passes + 1}) {
+        crypto::Argon2Input input;
+        input.memory_kib = 64;
+        input.passes = passes;
+        input.lanes = 1;
+        input.password = kPassword;
+        input.salt = salt;
+        crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
+                              .version = 19,
+                              .memory_kib = input.memory_kib,
+                              .passes = passes,
+                              .lanes = 1,
+                              .salt = salt,
+                              .hash = std::vector<std::uint8_t>(32)};
+        ASSERT_EQ(crypto::run_argon2(input, phc.hash), 0);
+        const std::string verifier = crypto::format_phc_string(phc).value();
+        EXPECT_EQ(crypto::verify_master_password(kPassword, verifier), passes <= crypto::max_verifier_passes)
+            << verifier;
+    }
+}
+
 } // namespace
 } // namespace brindlex
