@@ -24,15 +24,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }
 
 std::uint32_t type_code(Argon2Variant variant) {
-    switch (variant) {
-    case Argon2Variant::Argon2d:
-        return Argon2_d;
-    case Argon2Variant::Argon2i:
-        return Argon2_i;
-    case Argon2Variant::Argon2id:
-        break;
-    }
-    return Argon2_id;
+    return static_cast<std::uint32_t>(argon2_type_code(variant));
 }
 
 // H': BLAKE2b for outputs up to 64 bytes, else a chain of 64-byte digests of which each gives its

@@ -9,18 +9,6 @@
 namespace brindlex::crypto {
 namespace {
 
-argon2_type to_argon2_type(Argon2Variant variant) {
-    switch (variant) {
-    case Argon2Variant::Argon2d:
-        return Argon2_d;
-    case Argon2Variant::Argon2i:
-        return Argon2_i;
-    case Argon2Variant::Argon2id:
-        break;
-    }
-    return Argon2_id;
-}
-
 bool fits_u32(std::size_t size) {
     return size <= std::numeric_limits<std::uint32_t>::max();
 }
@@ -91,10 +79,22 @@ int run_libargon2(const Argon2Input& input, std::span<std::uint8_t> out, bool hu
     context.allocate_cbk = huge_pages ? argon2_allocate_working_memory : nullptr;
     context.free_cbk = huge_pages ? argon2_free_working_memory : nullptr;
     context.flags = ARGON2_DEFAULT_FLAGS;
-    return argon2_ctx(&context, to_argon2_type(input.variant));
+    return argon2_ctx(&context, static_cast<argon2_type>(argon2_type_code(input.variant)));
 }
 
 } // namespace
+
+int argon2_type_code(Argon2Variant variant) {
+    switch (variant) {
+    case Argon2Variant::Argon2d:
+        return Argon2_d;
+    case Argon2Variant::Argon2i:
+        return Argon2_i;
+    case Argon2Variant::Argon2id:
+        break;
+    }
+    return Argon2_id;
+}
 
 bool argon2_engine_available(Argon2Engine engine) {
     switch (engine) {

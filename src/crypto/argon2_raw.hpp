@@ -46,6 +46,9 @@ int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out);
 // The same with a given engine; one this processor cannot run is replaced by libargon2 on huge pages.
 int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std::uint8_t> out);
 
+// libargon2's number for the variant (argon2_type), which Argon2 also hashes into its first block.
+int argon2_type_code(Argon2Variant variant);
+
 // libargon2's text for a result code.
 std::string argon2_error_text(int result);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/argon2_raw.hpp"
 #include "crypto/vault_key.hpp"
 
 #include <cstddef>
@@ -13,6 +14,9 @@ namespace brindlex::crypto {
 
 inline constexpr std::size_t kVaultSaltSize = 32;
 inline constexpr std::size_t kVerifierSaltSize = 32;
+
+// The one Argon2 parameter set of the key and the verifier over `password` and `salt` (32 bytes).
+Argon2Input system_argon2_parameters(std::string_view password, std::span<const std::uint8_t> salt);
 
 // Argon2id, version 19, m = 65536 KiB, t = 3, p = 4 (computed on the calling thread), 32-byte output.
 // Deterministic in password and salt. The only failure ("Error derivando clave") is Argon2 refusing

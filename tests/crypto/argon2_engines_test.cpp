@@ -2,6 +2,7 @@
 // bit for bit, and refuse what libargon2 refuses with the same code.
 #include "crypto/argon2_raw.hpp"
 #include "crypto/blake2b.hpp"
+#include "crypto/kdf.hpp"
 #include "crypto/working_memory.hpp"
 #include "test_bytes.hpp"
 
@@ -102,19 +103,21 @@ TEST(Argon2Engines, Rfc9106VectorsOnEveryEngine) {
         {Argon2Variant::Argon2i, "c814d9d1dc7f37aa13f0d77f2494bda1c8de6b016dd388d29952a4c4672b6ce8"},
         {Argon2Variant::Argon2id, "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659"},
     };
-    for (const auto engine : available(kAllEngines)) {
-        for (const auto& [variant, tag] : vectors) {
-            Argon2Input input;
-            input.variant = variant;
-            input.version = 19;
-            input.memory_kib = 32;
-            input.passes = 3;
-            input.lanes = 4;
-            input.password = password;
-            input.salt = salt;
-            input.secret = secret;
-            input.associated_data = associated;
-            std::array<std::uint8_t, 32> out{};
+    for (const auto& [variant, tag] : vectors) {
+        const Argon2Input input{.variant = variant,
+                                .version = 19,
+                                .memory_kib = 32,
+                                .passes = 3,
+                                .lanes = 4,
+                                .password = password,
+                                .salt = salt,
+                                .secret = secret,
+                                .associated_data = associated};
+        std::array<std::uint8_t, 32> out{};
+        ASSERT_EQ(crypto::run_argon2(input, out), ARGON2_OK); // the fastest engine, as the program runs it
+        EXPECT_EQ(to_hex(out), tag) << "argon2" << variant_name(variant);
+        for (const auto engine : available(kAllEngines)) {
+            out = {};
             ASSERT_EQ(crypto::run_argon2_with(engine, input, out), ARGON2_OK);
             EXPECT_EQ(to_hex(out), tag) << engine_name(engine) << " argon2" << variant_name(variant);
         }
@@ -169,17 +172,6 @@ TEST(Argon2Engines, RandomInputsGiveLibargon2sOutput) {
 // The program's own parameters (64 MiB, t = 3, p = 4, 32-byte tag, 32-byte salt) with passwords
 // around BLAKE2b's 128-byte block and at the ends of 1..1,000 bytes. Every length from 1 to 1,000:
 // the disabled test below, run by hand (about ten minutes, our two engines against libargon2).
-Argon2Input own_parameters(std::string_view password, std::span<const std::uint8_t> salt) {
-    Argon2Input input;
-    input.variant = Argon2Variant::Argon2id;
-    input.version = 19;
-    input.memory_kib = 65536;
-    input.passes = 3;
-    input.lanes = 4;
-    input.password = password;
-    input.salt = salt;
-    return input;
-}
 
 void expect_own_parameters_match(std::size_t password_size, std::span<const Argon2Engine> engines) {
     std::mt19937_64 random(password_size);
@@ -191,7 +183,7 @@ void expect_own_parameters_match(std::size_t password_size, std::span<const Argo
     for (auto& byte : salt) {
         byte = static_cast<std::uint8_t>(random());
     }
-    expect_same_as_reference(own_parameters(password, salt), 32, engines);
+    expect_same_as_reference(crypto::system_argon2_parameters(password, salt), 32, engines);
 }
 
 TEST(Argon2Engines, OwnParametersGiveLibargon2sOutput) {
