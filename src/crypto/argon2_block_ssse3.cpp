@@ -78,8 +78,8 @@ constexpr int registers = 64; // of two words each
 
 } // namespace
 
-void argon2_compress_ssse3(const Argon2Block* prev, const Argon2Block* ref, Argon2Block* next,
-                           bool with_xor) {
+void argon2_compress_ssse3(const Argon2Block* prev, const Argon2Block* ref, Argon2Block* next, bool with_xor,
+                           const Argon2FirstWord* first_word) {
     const auto* p = reinterpret_cast<const __m128i*>(prev->v);
     const auto* q = reinterpret_cast<const __m128i*>(ref->v);
     auto* out = reinterpret_cast<__m128i*>(next->v);
@@ -97,6 +97,10 @@ void argon2_compress_ssse3(const Argon2Block* prev, const Argon2Block* ref, Argo
     // Column j: register j of every row.
     for (int j = 0; j < 8; ++j) {
         permute(r[j], r[8 + j], r[16 + j], r[24 + j], r[32 + j], r[40 + j], r[48 + j], r[56 + j]);
+        if (j == 0 && first_word != nullptr) {
+            first_word->notify(first_word->context,
+                               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_xor_si128(keep[0], r[0]))));
+        }
     }
     for (int k = 0; k < registers; ++k) {
         _mm_storeu_si128(out + k, _mm_xor_si128(keep[k], r[k]));

@@ -3,6 +3,7 @@
 #include "crypto/blake2b.hpp"
 #include "crypto/working_memory.hpp"
 
+#include <algorithm>
 #include <argon2.h>
 #include <array>
 #include <bit>
@@ -89,13 +90,15 @@ public:
         OPENSSL_cleanse(block.data(), block.size());
     }
 
-    // Slice by slice, lane by lane within a slice, as libargon2 does on one thread. Segments of one
-    // slice never reference each other, so the order within a slice does not change the result.
+    // Slice by slice, as libargon2 does on one thread. The segments of one slice never reference
+    // each other, so up to four of them are filled a block of each in turn: while one block waits for
+    // its reference block to come from memory, the others compute. The result is the same as filling
+    // them one after another.
     void fill() {
         for (std::uint32_t pass = 0; pass < passes_; ++pass) {
             for (std::uint32_t slice = 0; slice < sync_points; ++slice) {
-                for (std::uint32_t lane = 0; lane < lanes_; ++lane) {
-                    fill_segment(pass, slice, lane);
+                for (std::uint32_t lane = 0; lane < lanes_; lane += lanes_interleaved) {
+                    fill_segments(pass, slice, lane, std::min(lanes_interleaved, lanes_ - lane));
                 }
             }
         }
@@ -151,53 +154,112 @@ private:
         return static_cast<std::uint32_t>((start + relative) % lane_length_);
     }
 
-    void fill_segment(std::uint32_t pass, std::uint32_t slice, std::uint32_t lane) {
-        const bool independent = data_independent(pass, slice);
-        Argon2Block zero{};
-        Argon2Block counter_block{};
-        Argon2Block addresses{};
-        const auto next_addresses = [&] {
-            ++counter_block.v[6];
-            compress_(&zero, &counter_block, &addresses, false);
-            compress_(&zero, &addresses, &addresses, false);
-        };
-        if (independent) {
-            counter_block.v[0] = pass;
-            counter_block.v[1] = lane;
-            counter_block.v[2] = slice;
-            counter_block.v[3] = block_count();
-            counter_block.v[4] = passes_;
-            counter_block.v[5] = type_;
+    // The block that position `index` of a segment references, chosen by its pseudo-random word:
+    // J2 (the high half) picks the lane, except in the first slice of the first pass; J1 the block.
+    const Argon2Block* reference_block(std::uint32_t pass, std::uint32_t slice, std::uint32_t lane,
+                                       std::uint32_t index, std::uint64_t pseudo_random) const {
+        const std::uint32_t reference_lane =
+            (pass == 0 && slice == 0) ? lane : static_cast<std::uint32_t>((pseudo_random >> 32) % lanes_);
+        const std::uint32_t reference = reference_index(
+            pass, slice, index, static_cast<std::uint32_t>(pseudo_random), reference_lane == lane);
+        return &memory_[std::size_t{reference_lane} * lane_length_ + reference];
+    }
+
+    // Each block references one at a place in memory that is unknown until just before; loading it
+    // early hides most of the wait for main memory.
+    static void prefetch(const Argon2Block* block) {
+        for (std::size_t line = 0; line < sizeof(Argon2Block); line += 64) {
+            __builtin_prefetch(reinterpret_cast<const char*>(block) + line);
         }
-        std::uint32_t first = 0;
-        if (pass == 0 && slice == 0) {
-            first = 2; // the seeded blocks
-            if (independent) {
-                next_addresses();
+    }
+
+    struct NextBlock {
+        const Filler* filler;
+        std::uint32_t pass, slice, lane, index;
+    };
+
+    // Data-dependent addressing: the next block's reference follows from the first word of this one.
+    static void prefetch_next_reference(const void* context, std::uint64_t first_word) {
+        const auto& next = *static_cast<const NextBlock*>(context);
+        prefetch(next.filler->reference_block(next.pass, next.slice, next.lane, next.index, first_word));
+    }
+
+    static constexpr std::uint32_t lanes_interleaved = 4;
+
+    // One segment being filled: where it is and, for data-independent addressing, the counter block
+    // and the current block of 128 pseudo-random words.
+    struct Segment {
+        std::uint32_t pass, slice, lane;
+        bool independent;
+        Argon2Block counter_block;
+        Argon2Block addresses;
+    };
+
+    void next_addresses(Segment& segment) const {
+        const Argon2Block zero{};
+        ++segment.counter_block.v[6];
+        compress_(&zero, &segment.counter_block, &segment.addresses, false, nullptr);
+        compress_(&zero, &segment.addresses, &segment.addresses, false, nullptr);
+    }
+
+    void start_segment(Segment& segment, std::uint32_t pass, std::uint32_t slice, std::uint32_t lane) const {
+        segment = Segment{pass, slice, lane, data_independent(pass, slice), {}, {}};
+        if (segment.independent) {
+            segment.counter_block.v[0] = pass;
+            segment.counter_block.v[1] = lane;
+            segment.counter_block.v[2] = slice;
+            segment.counter_block.v[3] = block_count();
+            segment.counter_block.v[4] = passes_;
+            segment.counter_block.v[5] = type_;
+            if (pass == 0 && slice == 0) {
+                next_addresses(segment); // its first two blocks are seeded, not computed
             }
         }
-        const std::size_t lane_start = std::size_t{lane} * lane_length_;
-        const bool with_xor = pass != 0 && version_ != ARGON2_VERSION_10;
+    }
+
+    void fill_segments(std::uint32_t pass, std::uint32_t slice, std::uint32_t first_lane,
+                       std::uint32_t count) {
+        std::array<Segment, lanes_interleaved> segments;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            start_segment(segments[i], pass, slice, first_lane + i);
+        }
+        const std::uint32_t first = (pass == 0 && slice == 0) ? 2 : 0; // the seeded blocks
         for (std::uint32_t index = first; index < segment_length_; ++index) {
-            const std::uint32_t column = slice * segment_length_ + index;
-            const std::size_t current = lane_start + column;
-            const std::size_t previous = column == 0 ? lane_start + lane_length_ - 1 : current - 1;
-            std::uint64_t pseudo_random = 0;
-            if (independent) {
-                if (index % addresses_per_block == 0) {
-                    next_addresses();
-                }
-                pseudo_random = addresses.v[index % addresses_per_block];
-            } else {
-                pseudo_random = memory_[previous].v[0];
+            for (std::uint32_t i = 0; i < count; ++i) {
+                fill_block(segments[i], index);
             }
-            const std::uint32_t reference_lane =
-                (pass == 0 && slice == 0) ? lane : static_cast<std::uint32_t>((pseudo_random >> 32) % lanes_);
-            const std::uint32_t reference = reference_index(
-                pass, slice, index, static_cast<std::uint32_t>(pseudo_random), reference_lane == lane);
-            compress_(&memory_[previous], &memory_[std::size_t{reference_lane} * lane_length_ + reference],
-                      &memory_[current], with_xor);
         }
+    }
+
+    void fill_block(Segment& segment, std::uint32_t index) {
+        const std::uint32_t pass = segment.pass;
+        const std::uint32_t slice = segment.slice;
+        const std::uint32_t lane = segment.lane;
+        const std::size_t lane_start = std::size_t{lane} * lane_length_;
+        const std::uint32_t column = slice * segment_length_ + index;
+        const std::size_t current = lane_start + column;
+        const std::size_t previous = column == 0 ? lane_start + lane_length_ - 1 : current - 1;
+        const bool last = index + 1 == segment_length_;
+        NextBlock next{this, pass, slice, lane, index + 1};
+        const Argon2FirstWord announce{prefetch_next_reference, &next};
+        const Argon2FirstWord* first_word = nullptr;
+        std::uint64_t pseudo_random = 0;
+        if (segment.independent) {
+            if (index % addresses_per_block == 0) {
+                next_addresses(segment);
+            }
+            pseudo_random = segment.addresses.v[index % addresses_per_block];
+            if (!last && next.index % addresses_per_block != 0) {
+                prefetch(reference_block(pass, slice, lane, next.index,
+                                         segment.addresses.v[next.index % addresses_per_block]));
+            }
+        } else {
+            pseudo_random = memory_[previous].v[0];
+            first_word = last ? nullptr : &announce;
+        }
+        const bool with_xor = pass != 0 && version_ != ARGON2_VERSION_10;
+        compress_(&memory_[previous], reference_block(pass, slice, lane, index, pseudo_random),
+                  &memory_[current], with_xor, first_word);
     }
 
     Argon2Block* memory_;
