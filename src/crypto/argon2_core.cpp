@@ -151,7 +151,9 @@ private:
         relative = area - 1 - ((std::uint64_t{area} * relative) >> 32);
         const std::uint32_t start =
             (pass == 0 || slice == sync_points - 1) ? 0 : (slice + 1) * segment_length_;
-        return static_cast<std::uint32_t>((start + relative) % lane_length_);
+        // (start + relative) mod lane length, both being below it: one subtraction, not a division.
+        const std::uint64_t position = start + relative;
+        return static_cast<std::uint32_t>(position >= lane_length_ ? position - lane_length_ : position);
     }
 
     // The block that position `index` of a segment references, chosen by its pseudo-random word:
@@ -159,7 +161,7 @@ private:
     const Argon2Block* reference_block(std::uint32_t pass, std::uint32_t slice, std::uint32_t lane,
                                        std::uint32_t index, std::uint64_t pseudo_random) const {
         const std::uint32_t reference_lane =
-            (pass == 0 && slice == 0) ? lane : static_cast<std::uint32_t>((pseudo_random >> 32) % lanes_);
+            (pass == 0 && slice == 0) ? lane : static_cast<std::uint32_t>(pseudo_random >> 32) % lanes_;
         const std::uint32_t reference = reference_index(
             pass, slice, index, static_cast<std::uint32_t>(pseudo_random), reference_lane == lane);
         return &memory_[std::size_t{reference_lane} * lane_length_ + reference];
