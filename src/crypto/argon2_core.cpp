@@ -128,8 +128,9 @@ private:
         return type_ == Argon2_i || (type_ == Argon2_id && pass == 0 && slice < sync_points / 2);
     }
 
-    // The position within the reference lane: J1 maps non-uniformly onto the blocks that may be
-    // referenced, which are those already finished, minus the one just before the current block.
+    // The position within the reference lane. J1 maps non-uniformly, favouring the most recent, onto
+    // the blocks that may be referenced: in the own lane every finished block but the previous one; in
+    // another lane those of its finished segments (but their last, for the first block of a segment).
     std::uint32_t reference_index(std::uint32_t pass, std::uint32_t slice, std::uint32_t index,
                                   std::uint32_t j1, bool same_lane) const {
         std::uint32_t area = 0;
