@@ -15,10 +15,10 @@ struct alignas(64) Argon2Block {
 };
 
 // Told the first word of the new block as soon as it is final, a little before the compression ends:
-// where that word picks the next reference block, the caller starts loading that block from memory
-// while the rest is computed.
+// where that word picks the next reference block, the caller names that block, and the compression
+// loads it from memory bit by bit while it computes the rest (all at once would stall it).
 struct Argon2FirstWord {
-    void (*notify)(const void* context, std::uint64_t first_word);
+    const Argon2Block* (*next_reference)(const void* context, std::uint64_t first_word);
     const void* context;
 };
 

@@ -119,12 +119,19 @@ void argon2_compress_avx2(const Argon2Block* prev, const Argon2Block* ref, Argon
     }
     // Column j is the word pair 2j, 2j+1 of every row: register 4i+k holds the pairs of columns 2k and
     // 2k+1 of row i, so registers k, 4+k, ..., 28+k are those two columns side by side.
+    const char* ahead = nullptr;
     for (int k = 0; k < 4; ++k) {
         permute_columns(r[k], r[4 + k], r[8 + k], r[12 + k], r[16 + k], r[20 + k], r[24 + k], r[28 + k]);
         if (k == 0 && first_word != nullptr) {
-            first_word->notify(first_word->context,
-                               static_cast<std::uint64_t>(_mm_cvtsi128_si64(
-                                   _mm256_castsi256_si128(_mm256_xor_si256(keep[0], r[0])))));
+            ahead = reinterpret_cast<const char*>(first_word->next_reference(
+                first_word->context, static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+                                         _mm256_castsi256_si128(_mm256_xor_si256(keep[0], r[0]))))));
+        }
+        if (ahead != nullptr && k < 3) {
+            // The sixteen lines of the next reference block, over the three column steps left.
+            for (int line = 6 * k; line < 6 * k + 6 && line < 16; ++line) {
+                _mm_prefetch(ahead + 64 * line, _MM_HINT_T0);
+            }
         }
     }
     for (int k = 0; k < registers; ++k) {

@@ -95,11 +95,19 @@ void argon2_compress_ssse3(const Argon2Block* prev, const Argon2Block* ref, Argo
         permute(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
     }
     // Column j: register j of every row.
+    const char* ahead = nullptr;
     for (int j = 0; j < 8; ++j) {
         permute(r[j], r[8 + j], r[16 + j], r[24 + j], r[32 + j], r[40 + j], r[48 + j], r[56 + j]);
         if (j == 0 && first_word != nullptr) {
-            first_word->notify(first_word->context,
-                               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_xor_si128(keep[0], r[0]))));
+            ahead = reinterpret_cast<const char*>(first_word->next_reference(
+                first_word->context,
+                static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_xor_si128(keep[0], r[0])))));
+        }
+        if (ahead != nullptr && j < 7) {
+            // The sixteen lines of the next reference block, over the seven column steps left.
+            for (int line = 3 * j; line < 3 * j + 3 && line < 16; ++line) {
+                _mm_prefetch(ahead + 64 * line, _MM_HINT_T0);
+            }
         }
     }
     for (int k = 0; k < registers; ++k) {

@@ -182,9 +182,9 @@ private:
     };
 
     // Data-dependent addressing: the next block's reference follows from the first word of this one.
-    static void prefetch_next_reference(const void* context, std::uint64_t first_word) {
+    static const Argon2Block* next_reference(const void* context, std::uint64_t first_word) {
         const auto& next = *static_cast<const NextBlock*>(context);
-        prefetch(next.filler->reference_block(next.pass, next.slice, next.lane, next.index, first_word));
+        return next.filler->reference_block(next.pass, next.slice, next.lane, next.index, first_word);
     }
 
     static constexpr std::uint32_t lanes_interleaved = 4;
@@ -244,7 +244,7 @@ private:
         const std::size_t previous = column == 0 ? lane_start + lane_length_ - 1 : current - 1;
         const bool last = index + 1 == segment_length_;
         NextBlock next{this, pass, slice, lane, index + 1};
-        const Argon2FirstWord announce{prefetch_next_reference, &next};
+        const Argon2FirstWord announce{next_reference, &next};
         const Argon2FirstWord* first_word = nullptr;
         std::uint64_t pseudo_random = 0;
         if (segment.independent) {
