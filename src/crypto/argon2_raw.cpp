@@ -1,22 +1,13 @@
 #include "crypto/argon2_raw.hpp"
 
+#include "crypto/argon2_core.hpp"
+#include "crypto/working_memory.hpp"
+
 #include <argon2.h>
 #include <limits>
 
 namespace brindlex::crypto {
 namespace {
-
-argon2_type to_argon2_type(Argon2Variant variant) {
-    switch (variant) {
-    case Argon2Variant::Argon2d:
-        return Argon2_d;
-    case Argon2Variant::Argon2i:
-        return Argon2_i;
-    case Argon2Variant::Argon2id:
-        break;
-    }
-    return Argon2_id;
-}
 
 bool fits_u32(std::size_t size) {
     return size <= std::numeric_limits<std::uint32_t>::max();
@@ -28,9 +19,27 @@ std::uint8_t* input_pointer(std::span<const std::uint8_t> bytes) {
     return bytes.empty() ? nullptr : const_cast<std::uint8_t*>(bytes.data());
 }
 
-} // namespace
+bool cpu_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
 
-int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out) {
+bool cpu_has_ssse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}
+
+Argon2Engine pick_fastest_engine() {
+    if (cpu_has_avx2()) {
+        return Argon2Engine::Avx2;
+    }
+    if (cpu_has_ssse3()) {
+        return Argon2Engine::Ssse3;
+    }
+    return Argon2Engine::ReferenceHugePages;
+}
+
+int run_libargon2(const Argon2Input& input, std::span<std::uint8_t> out, bool huge_pages) {
     if (!fits_u32(input.password.size())) {
         return ARGON2_PWD_TOO_LONG;
     }
@@ -67,10 +76,59 @@ int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out) {
     context.lanes = input.lanes;
     context.threads = 1; // libargon2 would otherwise start one thread per lane
     context.version = input.version;
-    context.allocate_cbk = nullptr;
-    context.free_cbk = nullptr;
+    context.allocate_cbk = huge_pages ? argon2_allocate_working_memory : nullptr;
+    context.free_cbk = huge_pages ? argon2_free_working_memory : nullptr;
     context.flags = ARGON2_DEFAULT_FLAGS;
-    return argon2_ctx(&context, to_argon2_type(input.variant));
+    return argon2_ctx(&context, static_cast<argon2_type>(argon2_type_code(input.variant)));
+}
+
+} // namespace
+
+int argon2_type_code(Argon2Variant variant) {
+    switch (variant) {
+    case Argon2Variant::Argon2d:
+        return Argon2_d;
+    case Argon2Variant::Argon2i:
+        return Argon2_i;
+    case Argon2Variant::Argon2id:
+        break;
+    }
+    return Argon2_id;
+}
+
+bool argon2_engine_available(Argon2Engine engine) {
+    switch (engine) {
+    case Argon2Engine::Avx2:
+        return cpu_has_avx2();
+    case Argon2Engine::Ssse3:
+        return cpu_has_ssse3();
+    case Argon2Engine::Reference:
+    case Argon2Engine::ReferenceHugePages:
+        break;
+    }
+    return true;
+}
+
+Argon2Engine fastest_argon2_engine() {
+    static const Argon2Engine engine = pick_fastest_engine();
+    return engine;
+}
+
+int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out) {
+    return run_argon2_with(fastest_argon2_engine(), input, out);
+}
+
+int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std::uint8_t> out) {
+    if (!argon2_engine_available(engine)) {
+        engine = Argon2Engine::ReferenceHugePages;
+    }
+    // Inputs that our core does not take go to libargon2, which refuses them with its own codes.
+    const bool own_fill = engine == Argon2Engine::Avx2 || engine == Argon2Engine::Ssse3;
+    if (own_fill && argon2_core_accepts(input, out.size())) {
+        return run_argon2_core(input, out,
+                               engine == Argon2Engine::Avx2 ? argon2_compress_avx2 : argon2_compress_ssse3);
+    }
+    return run_libargon2(input, out, engine != Argon2Engine::Reference);
 }
 
 std::string argon2_error_text(int result) {

@@ -19,9 +19,11 @@ constexpr std::uint32_t kPasses = 3;
 constexpr std::uint32_t kLanes = 4;
 constexpr std::uint32_t kVersion = ARGON2_VERSION_13; // 19
 constexpr std::size_t kHashSize = 32;
+static_assert(max_verifier_memory_kib == 16 * kMemoryKib && max_verifier_passes == 16 * kPasses);
 
-// The one parameter set of the key and the verifier.
-Argon2Input system_parameters(std::string_view password, std::span<const std::uint8_t> salt) {
+} // namespace
+
+Argon2Input system_argon2_parameters(std::string_view password, std::span<const std::uint8_t> salt) {
     Argon2Input input;
     input.variant = Argon2Variant::Argon2id;
     input.version = kVersion;
@@ -33,12 +35,10 @@ Argon2Input system_parameters(std::string_view password, std::span<const std::ui
     return input;
 }
 
-} // namespace
-
 std::expected<VaultKey, std::string> derive_key(std::string_view password,
                                                 std::span<const std::uint8_t, kVaultSaltSize> salt) {
     VaultKey key;
-    const int result = run_argon2(system_parameters(password, salt), key.mutable_bytes());
+    const int result = run_argon2(system_argon2_parameters(password, salt), key.mutable_bytes());
     if (result != ARGON2_OK) {
         return std::unexpected(std::string("Error derivando clave"));
     }
@@ -63,7 +63,7 @@ std::expected<std::string, std::string> hash_master_password(std::string_view pa
     phc.lanes = kLanes;
     phc.salt.assign(salt->begin(), salt->end());
     phc.hash.resize(kHashSize);
-    const int result = run_argon2(system_parameters(password, phc.salt), phc.hash);
+    const int result = run_argon2(system_argon2_parameters(password, phc.salt), phc.hash);
     if (result != ARGON2_OK) {
         return std::unexpected(fmt::format("Error generando hash: {}", argon2_error_text(result)));
     }
@@ -72,7 +72,7 @@ std::expected<std::string, std::string> hash_master_password(std::string_view pa
 
 bool verify_master_password(std::string_view password, std::string_view verifier) {
     const auto phc = parse_phc_string(verifier);
-    if (!phc) {
+    if (!phc || phc->memory_kib > max_verifier_memory_kib || phc->passes > max_verifier_passes) {
         return false;
     }
     std::vector<std::uint8_t> computed(phc->hash.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/argon2_raw.hpp"
 #include "crypto/vault_key.hpp"
 
 #include <cstddef>
@@ -14,6 +15,9 @@ namespace brindlex::crypto {
 inline constexpr std::size_t kVaultSaltSize = 32;
 inline constexpr std::size_t kVerifierSaltSize = 32;
 
+// The one Argon2 parameter set of the key and the verifier over `password` and `salt` (32 bytes).
+Argon2Input system_argon2_parameters(std::string_view password, std::span<const std::uint8_t> salt);
+
 // Argon2id, version 19, m = 65536 KiB, t = 3, p = 4 (computed on the calling thread), 32-byte output.
 // Deterministic in password and salt. The only failure ("Error derivando clave") is Argon2 refusing
 // the input (a password of 2^32 bytes or more) or the 64 MiB of working memory being unavailable.
@@ -24,8 +28,14 @@ std::expected<VaultKey, std::string> derive_key(std::string_view password,
 // Failure texts: "Salt inválido: {}" and "Error generando hash: {}".
 std::expected<std::string, std::string> hash_master_password(std::string_view password);
 
+// The most a stored verifier may ask for: 16 times the memory and the passes this program writes. A
+// tampered vault could otherwise ask for 4 TiB and 2^32 - 1 passes and hold the window for hours.
+inline constexpr std::uint32_t max_verifier_memory_kib = 16 * 65536;
+inline constexpr std::uint32_t max_verifier_passes = 16 * 3;
+
 // True when `password` matches `verifier`, using the variant, version, parameters and salt written in
-// the verifier. Any verifier that cannot be used is simply no match.
+// the verifier. Any verifier that cannot be used is simply no match, among them one asking for more
+// than the bounds above (refused before any derivation).
 bool verify_master_password(std::string_view password, std::string_view verifier);
 
 } // namespace brindlex::crypto

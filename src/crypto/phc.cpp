@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <fmt/format.h>
+#include <iterator>
+#include <utility>
 
 namespace brindlex::crypto {
 namespace {
@@ -74,48 +76,29 @@ std::optional<std::uint32_t> parse_decimal(std::string_view text) {
     return value;
 }
 
-// "m=..,t=..,p=..": each of the three exactly once, in any order, nothing else.
+// "m=..,t=..,p=..": the three in the order Argon2's strings always have, nothing else.
 bool parse_parameters(std::string_view field, PhcString& phc) {
-    bool seen_m = false;
-    bool seen_t = false;
-    bool seen_p = false;
-    while (true) {
+    const std::pair<std::string_view, std::uint32_t*> entries[] = {
+        {"m=", &phc.memory_kib}, {"t=", &phc.passes}, {"p=", &phc.lanes}};
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        const auto& [prefix, target] = entries[i];
+        const bool last = i + 1 == std::size(entries);
         const std::size_t comma = field.find(',');
-        const std::string_view entry = field.substr(0, comma);
-        const std::size_t equals = entry.find('=');
-        if (equals == std::string_view::npos) {
+        if (last != (comma == std::string_view::npos)) {
             return false;
         }
-        const std::string_view name = entry.substr(0, equals);
-        const auto value = parse_decimal(entry.substr(equals + 1));
+        const std::string_view entry = field.substr(0, comma);
+        if (!entry.starts_with(prefix)) {
+            return false;
+        }
+        const auto value = parse_decimal(entry.substr(prefix.size()));
         if (!value) {
             return false;
         }
-        bool* seen = nullptr;
-        std::uint32_t* target = nullptr;
-        if (name == "m") {
-            seen = &seen_m;
-            target = &phc.memory_kib;
-        } else if (name == "t") {
-            seen = &seen_t;
-            target = &phc.passes;
-        } else if (name == "p") {
-            seen = &seen_p;
-            target = &phc.lanes;
-        } else {
-            return false;
-        }
-        if (*seen) {
-            return false;
-        }
-        *seen = true;
         *target = *value;
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        field.remove_prefix(comma + 1);
+        field.remove_prefix(last ? field.size() : comma + 1);
     }
-    return seen_m && seen_t && seen_p;
+    return true;
 }
 
 } // namespace

@@ -25,9 +25,10 @@ struct PhcString {
 };
 
 // Reads a PHC string. Refuses (nullopt) anything but the ids argon2id, argon2i and argon2d; a version
-// other than 16 or 19 (19 when absent); parameters other than exactly m, t and p; a missing salt or
-// hash; a salt field longer than the 64 characters it holds; a hash outside 10..64 bytes; Base64 that
-// is padded, non-canonical or outside the alphabet.
+// other than 16 or 19 (19 when absent); parameters other than exactly m, t and p, in that order (the
+// one Argon2's strings are written in); a missing salt or hash; a salt field longer than the 64
+// characters it holds; a hash outside 10..64 bytes; Base64 that is padded, non-canonical or outside
+// the alphabet.
 std::optional<PhcString> parse_phc_string(std::string_view text);
 
 // The salt field: the salt as unpadded Base64. Fails with "Salt inválido: {}" when that is longer than

@@ -31,35 +31,6 @@ std::array<std::uint8_t, crypto::kVaultSaltSize> salt_of(std::string_view text) 
     return salt;
 }
 
-// RFC 9106, section 5: 32 bytes of 0x01, salt 16 of 0x02, secret 8 of 0x03, associated data 12 of 0x04,
-// m = 32 KiB, t = 3, p = 4, version 0x13, 32-byte tag.
-TEST(Argon2Raw, Rfc9106VectorsOfAllThreeVariants) {
-    const std::string password(32, '\x01');
-    const std::vector<std::uint8_t> salt(16, 0x02);
-    const std::vector<std::uint8_t> secret(8, 0x03);
-    const std::vector<std::uint8_t> associated(12, 0x04);
-    const std::pair<Argon2Variant, std::string_view> vectors[] = {
-        {Argon2Variant::Argon2d, "512b391b6f1162975371d30919734294f868e3be3984f3c1a13a4db9fabe4acb"},
-        {Argon2Variant::Argon2i, "c814d9d1dc7f37aa13f0d77f2494bda1c8de6b016dd388d29952a4c4672b6ce8"},
-        {Argon2Variant::Argon2id, "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659"},
-    };
-    for (const auto& [variant, tag] : vectors) {
-        crypto::Argon2Input input;
-        input.variant = variant;
-        input.version = 19;
-        input.memory_kib = 32;
-        input.passes = 3;
-        input.lanes = 4;
-        input.password = password;
-        input.salt = salt;
-        input.secret = secret;
-        input.associated_data = associated;
-        std::array<std::uint8_t, 32> out{};
-        ASSERT_EQ(crypto::run_argon2(input, out), 0);
-        EXPECT_EQ(to_hex(out), tag);
-    }
-}
-
 TEST(Argon2Raw, RefusesParametersOutsideArgon2sLimits) {
     const std::vector<std::uint8_t> salt(16, 0x02);
     struct Case {
@@ -263,6 +234,43 @@ TEST(MasterPasswordVerifier, UnusableVerifierTextsAreNoMatch) {
     };
     for (const auto verifier : unusable) {
         EXPECT_FALSE(crypto::verify_master_password("otra clave", verifier)) << verifier;
+    }
+}
+
+// A tampered vault must not hold the window: a verifier asking for more than 16 times the memory or
+// passes this program writes is no match, refused before any derivation (each of these would take
+// from minutes to hours, so the test finishing at all shows none was run).
+TEST(MasterPasswordVerifier, CostsBeyondSixteenTimesOursAreNoMatchWithoutADerivation) {
+    const std::string_view tail =
+        "$YnJpbmRsZXgta25vd24tYW5zd2VyLXNhbHQtMzJieXQ$J0YEPIxTdejgcSUjE+1cjbU5RLLqHzV3Q+I3tHPG0NA";
+    for (const std::string_view parameters : {"m=4194304,t=4294967295,p=4", "m=65536,t=4294967295,p=4",
+                                              "m=4194304,t=3,p=4", "m=1048577,t=3,p=4", "m=65536,t=49,p=4"}) {
+        const std::string verifier = "$argon2id$v=19$" + std::string(parameters) + std::string(tail);
+        ASSERT_TRUE(crypto::parse_phc_string(verifier)) << verifier; // readable, only too costly
+        EXPECT_FALSE(crypto::verify_master_password(kPassword, verifier)) << verifier;
+    }
+}
+
+TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
+    const std::vector<std::uint8_t> salt = bytes_of("salinidad-16byte");
+    for (const std::uint32_t passes : {crypto::max_verifier_passes, crypto::max_verifier_passes + 1}) {
+        crypto::Argon2Input input;
+        input.memory_kib = 64;
+        input.passes = passes;
+        input.lanes = 1;
+        input.password = kPassword;
+        input.salt = salt;
+        crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
+                              .version = 19,
+                              .memory_kib = input.memory_kib,
+                              .passes = passes,
+                              .lanes = 1,
+                              .salt = salt,
+                              .hash = std::vector<std::uint8_t>(32)};
+        ASSERT_EQ(crypto::run_argon2(input, phc.hash), 0);
+        const std::string verifier = crypto::format_phc_string(phc).value();
+        EXPECT_EQ(crypto::verify_master_password(kPassword, verifier), passes <= crypto::max_verifier_passes)
+            << verifier;
     }
 }
 

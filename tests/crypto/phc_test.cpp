@@ -61,10 +61,9 @@ TEST(PhcString, WritesWhatItReadsAndNamesTheVersionAlways) {
               "$argon2d$v=19$m=64,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA");
 }
 
-TEST(PhcString, AcceptsVariantsVersionSixteenParameterOrderAndHashLengthBounds) {
+TEST(PhcString, AcceptsVariantsVersionSixteenAndHashLengthBounds) {
     const std::string_view accepted[] = {
         "$argon2i$v=16$m=64,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
-        "$argon2id$v=19$p=1,t=1,m=64$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
         // 64-byte hash
         "$argon2id$v=19$m=64,t=1,p=1$c2FsdHNhbHQ$"
         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
@@ -76,8 +75,8 @@ TEST(PhcString, AcceptsVariantsVersionSixteenParameterOrderAndHashLengthBounds) 
         EXPECT_TRUE(parse_phc_string(text)) << text;
     }
     EXPECT_EQ(parse_phc_string(accepted[0])->version, 16U);
-    EXPECT_EQ(parse_phc_string(accepted[2])->hash.size(), 64U);
-    EXPECT_EQ(parse_phc_string(accepted[3])->salt.size(), 48U);
+    EXPECT_EQ(parse_phc_string(accepted[1])->hash.size(), 64U);
+    EXPECT_EQ(parse_phc_string(accepted[2])->salt.size(), 48U);
 }
 
 TEST(PhcString, RefusesEverythingThatIsNotAUsableArgon2String) {
@@ -105,6 +104,14 @@ TEST(PhcString, RefusesEverythingThatIsNotAUsableArgon2String) {
         "$argon2id$v=19$m=-64,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA",        // sign
         "$argon2id$v=19$m=4294967296,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA", // beyond 32 bits
         "$argon2id$v=19$m=64,,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
+        "$argon2id$v=19$m=64,t=1,p=1,$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
+        "$argon2id$v=19$m=64,t=1,p=$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
+        "$argon2id$v=19$m=64,t=1,p1$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
+        // The three parameters only in the order m, t, p, the one every Argon2 string is written in.
+        "$argon2id$v=19$p=1,t=1,m=64$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
+        "$argon2id$v=19$t=1,m=64,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
+        "$argon2id$v=19$m=64,p=1,t=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
+        "$argon2id$v=19$m=64,t=1,m=64$c2FsdHNhbHQ$AAAAAAAAAAAAAA",
         "$argon2id$v=19$m=64,t=1,p=1$c2FsdHNhbHQ=$AAAAAAAAAAAAAA",  // padded salt
         "$argon2id$v=19$m=64,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA==", // padded hash
         "$argon2id$v=19$m=64,t=1,p=1$c2Fs*HNhbHQ$AAAAAAAAAAAAAA",
