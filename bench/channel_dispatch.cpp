@@ -1,18 +1,33 @@
 // Page messages per second through the whole native road: acceptance (JSON reading, token, origin),
 // dispatch (name, decoding, state), the body, and the reply script handed to the page.
 //   - cmd_get_session_status: the smallest round trip;
-//   - cmd_get_credentials with 1,000 credentials: dominated by writing the list and its JSON.parse form.
+//   - cmd_get_credentials with 1,000 credentials: dominated by writing the list and its JSON.parse form;
+//   - sign-in (cmd_login, then cmd_verify_login_otp) with 1,000 and 10,000 credentials, against its
+//     yardstick, two bare key derivations: everything but the derivations should cost next to nothing;
+//   - the 10,000-credential sign-in reply in its two native parts: the body (rows read and opened,
+//     the list copied) and sending it (JSON text and reply script).
 
 #include "channel/accept.hpp"
+#include "channel/replies.hpp"
 #include "commands/app_state.hpp"
+#include "commands/commands.hpp"
+#include "crypto/base32.hpp"
+#include "crypto/clock.hpp"
+#include "crypto/field_cipher.hpp"
+#include "crypto/kdf.hpp"
+#include "crypto/random.hpp"
+#include "crypto/totp.hpp"
 #include "database/database.hpp"
+#include "database/operations.hpp"
 #include "main/dispatcher.hpp"
 
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 
@@ -117,5 +132,153 @@ void BM_GetCredentials1000(benchmark::State& bench) {
     bench.counters["reply_bytes"] = static_cast<double>(channel.responder.last_size);
 }
 BENCHMARK(BM_GetCredentials1000)->Unit(benchmark::kMicrosecond);
+
+constexpr std::string_view master_password = "Contraseña-Maestra-2024";
+
+// A vault with a real verifier and salt and `credentials` rows with every field filled, written
+// directly (one transaction) so that making it costs no key derivation per row.
+struct SignInVault {
+    std::filesystem::path folder;
+    std::shared_ptr<commands::AppState> state;
+    channel::AcceptContext context;
+    CountingResponder responder;
+    std::string otp_secret;
+    std::array<std::uint8_t, 32> salt{};
+
+    explicit SignInVault(int credentials) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brindlex-bench-XXXXXX").string();
+        check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+        folder = pattern;
+        auto db = database::open_database((folder / "vault.db").string());
+        check(db.has_value(), "open");
+        state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
+        salt = crypto::os_random_array<32>().value();
+        const crypto::VaultKey key = crypto::derive_key(master_password, salt).value();
+        otp_secret = crypto::generate_totp_secret();
+
+        auto guard = state->db->lock();
+        const database::MasterConfig config{1,
+                                            crypto::base32_encode(salt),
+                                            "",
+                                            crypto::hash_master_password(master_password).value(),
+                                            crypto::encrypt_field(otp_secret, key).value(),
+                                            crypto::encrypt_field("[]", key).value(),
+                                            0,
+                                            0};
+        check(database::save_master_config(*guard, config).has_value(), "save");
+        check(sqlite3_exec(guard->handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
+        for (int i = 0; i < credentials; ++i) {
+            const std::string n = std::to_string(i);
+            const database::CredentialEncrypted row{
+                .id = 0,
+                .service = "Servicio " + n,
+                .username_encrypted = crypto::encrypt_field("usuario" + n + "@correo.es", key).value(),
+                .password_encrypted = crypto::encrypt_field("Cl4ve-Segura-" + n + "!xyzXYZ", key).value(),
+                .url_encrypted =
+                    crypto::encrypt_field("https://servicio" + n + ".example.com/login", key).value(),
+                .notes_encrypted = crypto::encrypt_field("Notas de la cuenta número " + n, key).value(),
+                .favorite = i % 7 == 0,
+                .collection = i % 3 == 0 ? std::optional<std::string>("Trabajo") : std::nullopt,
+                .created_at = 1'700'000'000 + i,
+                .updated_at = 1'700'000'000 + i,
+            };
+            check(database::insert_credential(*guard, row).has_value(), "insert");
+        }
+        check(sqlite3_exec(guard->handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+
+        auto container = std::make_shared<channel::StateContainer>();
+        container->manage(state);
+        context.ipc_token = token;
+        context.state = container;
+        context.invoke = [](channel::CommandRequest request) {
+            app::dispatch_command(std::move(request));
+        };
+    }
+    ~SignInVault() {
+        context = {};
+        state.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string code() const { return crypto::totp_code_at(otp_secret, crypto::now_unix_seconds()).value(); }
+    channel::AcceptOutcome post(const std::string& text) {
+        return channel::accept_message(text, "brindlex://localhost/index.html", context, responder);
+    }
+    void hold_key() {
+        auto session = state->session->lock();
+        commands::hold_vault_key(*session, crypto::derive_key(master_password, salt).value());
+    }
+};
+
+// Made once per size for the whole run (10,000 rows take a while to seal).
+SignInVault& sign_in_vault(int credentials) {
+    static std::map<int, std::unique_ptr<SignInVault>> vaults;
+    auto& vault = vaults[credentials];
+    if (!vault) {
+        vault = std::make_unique<SignInVault>(credentials);
+    }
+    return *vault;
+}
+
+// The whole sign-in through the channel, as the page sends it: both messages and both replies.
+void BM_SignIn(benchmark::State& bench) {
+    const int credentials = static_cast<int>(bench.range(0));
+    SignInVault& vault = sign_in_vault(credentials);
+    const std::string login = message("cmd_login", R"(,"masterPassword":"Contraseña-Maestra-2024")");
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        const std::string verify = message("cmd_verify_login_otp", R"(,"code":")" + vault.code() + "\"");
+        bench.ResumeTiming();
+        check(vault.post(login).status == channel::AcceptStatus::dispatched, "login");
+        check(vault.post(verify).status == channel::AcceptStatus::dispatched, "verify");
+    }
+    bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
+}
+BENCHMARK(BM_SignIn)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The yardstick of sign-in: the two derivations cmd_login makes (the verifier's and the key's).
+void BM_TwoDerivations(benchmark::State& bench) {
+    const std::array<std::uint8_t, 32> salt{};
+    for (auto _ : bench) {
+        auto first = crypto::derive_key(master_password, salt);
+        auto second = crypto::derive_key(master_password, salt);
+        benchmark::DoNotOptimize(first);
+        benchmark::DoNotOptimize(second);
+    }
+}
+BENCHMARK(BM_TwoDerivations)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The body of cmd_verify_login_otp with 10,000 credentials: rows read, opened, kept and copied.
+void BM_SignInReplyBody(benchmark::State& bench) {
+    SignInVault& vault = sign_in_vault(10'000);
+    vault.hold_key();
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        const std::string code = vault.code();
+        bench.ResumeTiming();
+        auto opened = commands::cmd_verify_login_otp(code, *vault.state);
+        check(opened.has_value() && opened->size() == 10'000, "verify");
+        bench.PauseTiming();
+        opened = {};
+        bench.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SignInReplyBody)->Unit(benchmark::kMillisecond);
+
+// Sending the 10,000-credential reply: the JSON text and the reply script handed to the page.
+void BM_SignInReplySend(benchmark::State& bench) {
+    SignInVault& vault = sign_in_vault(10'000);
+    vault.hold_key();
+    const auto list = commands::cmd_verify_login_otp(vault.code(), *vault.state).value();
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto copy = list;
+        bench.ResumeTiming();
+        channel::reply_credentials(channel::ReplyMeans(vault.responder, 1, 2), std::move(copy));
+    }
+    bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
+}
+BENCHMARK(BM_SignInReplySend)->Unit(benchmark::kMillisecond);
 
 } // namespace
