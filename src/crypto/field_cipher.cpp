@@ -125,8 +125,10 @@ std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext
     return base32_encode(sealed);
 }
 
-std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_text, const VaultKey& key) {
-    const VaultKey key_copy = key; // wiped by its destructor on every path
+namespace {
+
+// Opens one sealed field with a context that already holds the cipher and the key.
+std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text) {
     auto sealed = base32_decode(sealed_text);
     if (!sealed) {
         return std::unexpected(CryptoError::invalid_encoding());
@@ -141,18 +143,11 @@ std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_te
     std::uint8_t* ciphertext = sealed->data() + kNonceSize;
     std::uint8_t* tag = ciphertext + length;
 
-    Aead& aead = thread_aead();
-    if (!aead.cipher || !aead.context) {
-        return std::unexpected(CryptoError::decryption(cipher_failure()));
-    }
-    EVP_CIPHER_CTX* context = aead.context.get();
-    const ContextScrub scrub(context);
     std::string plaintext(length, '\0');
     auto* out = reinterpret_cast<std::uint8_t*>(plaintext.data());
     int final_written = 0;
     const bool ok =
-        EVP_DecryptInit_ex2(context, aead.cipher.get(), key_copy.bytes().data(), sealed->data(), nullptr) ==
-            1 &&
+        EVP_DecryptInit_ex2(context, nullptr, nullptr, sealed->data(), nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(kTagSize), tag) == 1 &&
         update_all(context, out, ciphertext, length, false) &&
         EVP_DecryptFinal_ex(context, out + length, &final_written) == 1 && final_written == 0;
@@ -166,6 +161,44 @@ std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_te
         return std::unexpected(CryptoError::decryption(fmt::format("UTF-8 inválido en el byte {}", *bad)));
     }
     return plaintext;
+}
+
+// Sets the cipher and the key in `context` for decryption; the nonce comes with each field.
+bool key_for_opening(EVP_CIPHER_CTX* context, const VaultKey& key) {
+    const Aead& aead = thread_aead();
+    return aead.cipher &&
+           EVP_DecryptInit_ex2(context, aead.cipher.get(), key.bytes().data(), nullptr, nullptr) == 1;
+}
+
+} // namespace
+
+std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_text, const VaultKey& key) {
+    Aead& aead = thread_aead();
+    if (!aead.cipher || !aead.context) {
+        return std::unexpected(CryptoError::decryption(cipher_failure()));
+    }
+    EVP_CIPHER_CTX* context = aead.context.get();
+    const ContextScrub scrub(context);
+    if (!key_for_opening(context, key)) {
+        return std::unexpected(CryptoError::decryption(cipher_failure()));
+    }
+    return open_keyed(context, sealed_text);
+}
+
+FieldOpener::FieldOpener(const VaultKey& key) : context_(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free) {
+    if (context_ && !key_for_opening(context_.get(), key)) {
+        context_.reset();
+    }
+}
+
+// Freeing the context clears its key and Poly1305 state.
+FieldOpener::~FieldOpener() = default;
+
+std::expected<std::string, CryptoError> FieldOpener::open(std::string_view sealed) {
+    if (!context_) {
+        return std::unexpected(CryptoError::decryption(cipher_failure()));
+    }
+    return open_keyed(context_.get(), sealed);
 }
 
 } // namespace brindlex::crypto
