@@ -144,6 +144,7 @@ struct SignInVault {
     CountingResponder responder;
     std::string otp_secret;
     std::array<std::uint8_t, 32> salt{};
+    crypto::VaultKey key;
 
     explicit SignInVault(int credentials) {
         std::string pattern = (std::filesystem::temp_directory_path() / "brindlex-bench-XXXXXX").string();
@@ -153,7 +154,7 @@ struct SignInVault {
         check(db.has_value(), "open");
         state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
         salt = crypto::os_random_array<32>().value();
-        const crypto::VaultKey key = crypto::derive_key(master_password, salt).value();
+        key = crypto::derive_key(master_password, salt).value();
         otp_secret = crypto::generate_totp_secret();
 
         auto guard = state->db->lock();
@@ -207,7 +208,7 @@ struct SignInVault {
     }
     void hold_key() {
         auto session = state->session->lock();
-        commands::hold_vault_key(*session, crypto::derive_key(master_password, salt).value());
+        commands::hold_vault_key(*session, key);
     }
 };
 
@@ -249,12 +250,14 @@ void BM_TwoDerivations(benchmark::State& bench) {
 }
 BENCHMARK(BM_TwoDerivations)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The body of cmd_verify_login_otp with 10,000 credentials: rows read, opened, kept and copied.
+// The body of cmd_verify_login_otp with 10,000 credentials: rows read, opened, kept and copied. Each
+// round starts as a sign-in does, from an empty session that holds the key.
 void BM_SignInReplyBody(benchmark::State& bench) {
     SignInVault& vault = sign_in_vault(10'000);
-    vault.hold_key();
     for (auto _ : bench) {
         bench.PauseTiming();
+        check(commands::cmd_logout(*vault.state).has_value(), "logout");
+        vault.hold_key();
         const std::string code = vault.code();
         bench.ResumeTiming();
         auto opened = commands::cmd_verify_login_otp(code, *vault.state);

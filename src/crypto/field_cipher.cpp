@@ -10,8 +10,10 @@
 #include <fmt/format.h>
 #include <limits>
 #include <memory>
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <vector>
 
 namespace brindlex::crypto {
@@ -127,30 +129,34 @@ std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext
 
 namespace {
 
-// Opens one sealed field with a context that already holds the cipher and the key.
-std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text) {
-    auto sealed = base32_decode(sealed_text);
-    if (!sealed) {
+// Opens one sealed field with a context that already holds the cipher and the key. `sealed` is
+// storage for the decoded bytes (they are not secret).
+std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text,
+                                                   std::vector<std::uint8_t>& sealed_bytes) {
+    if (!base32_decode_into(sealed_text, sealed_bytes)) {
         return std::unexpected(CryptoError::invalid_encoding());
     }
-    if (sealed->size() < kNonceSize) {
+    if (sealed_bytes.size() < kNonceSize) {
         return std::unexpected(CryptoError::invalid_nonce());
     }
-    if (sealed->size() < kNonceSize + kTagSize) {
+    if (sealed_bytes.size() < kNonceSize + kTagSize) {
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
-    const std::size_t length = sealed->size() - kNonceSize - kTagSize;
-    std::uint8_t* ciphertext = sealed->data() + kNonceSize;
+    const std::size_t length = sealed_bytes.size() - kNonceSize - kTagSize;
+    std::uint8_t* ciphertext = sealed_bytes.data() + kNonceSize;
     std::uint8_t* tag = ciphertext + length;
 
+    // The tag goes in with the nonce: one parameter call instead of a separate control call.
+    const OSSL_PARAM tag_params[] = {
+        OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, kTagSize),
+        OSSL_PARAM_construct_end(),
+    };
     std::string plaintext(length, '\0');
     auto* out = reinterpret_cast<std::uint8_t*>(plaintext.data());
     int final_written = 0;
-    const bool ok =
-        EVP_DecryptInit_ex2(context, nullptr, nullptr, sealed->data(), nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(kTagSize), tag) == 1 &&
-        update_all(context, out, ciphertext, length, false) &&
-        EVP_DecryptFinal_ex(context, out + length, &final_written) == 1 && final_written == 0;
+    const bool ok = EVP_DecryptInit_ex2(context, nullptr, nullptr, sealed_bytes.data(), tag_params) == 1 &&
+                    update_all(context, out, ciphertext, length, false) &&
+                    EVP_DecryptFinal_ex(context, out + length, &final_written) == 1 && final_written == 0;
     if (!ok) {
         // Bytes that failed authentication never leave this function.
         OPENSSL_cleanse(plaintext.data(), plaintext.size());
@@ -182,7 +188,8 @@ std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_te
     if (!key_for_opening(context, key)) {
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
-    return open_keyed(context, sealed_text);
+    std::vector<std::uint8_t> sealed;
+    return open_keyed(context, sealed_text, sealed);
 }
 
 FieldOpener::FieldOpener(const VaultKey& key) : context_(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free) {
@@ -198,7 +205,7 @@ std::expected<std::string, CryptoError> FieldOpener::open(std::string_view seale
     if (!context_) {
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
-    return open_keyed(context_.get(), sealed);
+    return open_keyed(context_.get(), sealed, sealed_bytes_);
 }
 
 } // namespace brindlex::crypto

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace brindlex::crypto {
 
@@ -58,6 +59,7 @@ public:
 private:
     // Holds the cipher and the key; null when it could not be set up.
     std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> context_;
+    std::vector<std::uint8_t> sealed_bytes_; // reused for each field's decoded bytes
 };
 
 } // namespace brindlex::crypto
