@@ -7,6 +7,7 @@
 //   - the 10,000-credential sign-in reply in its two native parts: the body (rows read and opened,
 //     the list copied) and sending it (JSON text and reply script).
 
+#include "bench_vault.hpp"
 #include "channel/accept.hpp"
 #include "channel/replies.hpp"
 #include "commands/app_state.hpp"
@@ -23,6 +24,7 @@
 
 #include <array>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -38,11 +40,7 @@ using namespace brindlex;
 constexpr const char* token = "bench-token-01234567";
 constexpr int credential_count = 1'000;
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        throw std::runtime_error(what);
-    }
-}
+using bench_support::check;
 
 // Counts the scripts and keeps the size of the last, so the work cannot be left out.
 class CountingResponder final : public channel::Responder {
@@ -67,9 +65,7 @@ struct Channel {
     CountingResponder responder;
 
     explicit Channel(int credentials) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brindlex-bench-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-        folder = pattern;
+        folder = bench_support::make_temp_folder();
         auto db = database::open_database((folder / "vault.db").string());
         check(db.has_value(), "open");
         auto state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
@@ -135,8 +131,7 @@ BENCHMARK(BM_GetCredentials1000)->Unit(benchmark::kMicrosecond);
 
 constexpr std::string_view master_password = "Contraseña-Maestra-2024";
 
-// A vault with a real verifier and salt and `credentials` rows with every field filled, written
-// directly (one transaction) so that making it costs no key derivation per row.
+// A vault with a real verifier and salt and `credentials` rows with every field filled.
 struct SignInVault {
     std::filesystem::path folder;
     std::shared_ptr<commands::AppState> state;
@@ -147,9 +142,7 @@ struct SignInVault {
     crypto::VaultKey key;
 
     explicit SignInVault(int credentials) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brindlex-bench-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-        folder = pattern;
+        folder = bench_support::make_temp_folder();
         auto db = database::open_database((folder / "vault.db").string());
         check(db.has_value(), "open");
         state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
@@ -167,25 +160,7 @@ struct SignInVault {
                                             0,
                                             0};
         check(database::save_master_config(*guard, config).has_value(), "save");
-        check(sqlite3_exec(guard->handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
-        for (int i = 0; i < credentials; ++i) {
-            const std::string n = std::to_string(i);
-            const database::CredentialEncrypted row{
-                .id = 0,
-                .service = "Servicio " + n,
-                .username_encrypted = crypto::encrypt_field("usuario" + n + "@correo.es", key).value(),
-                .password_encrypted = crypto::encrypt_field("Cl4ve-Segura-" + n + "!xyzXYZ", key).value(),
-                .url_encrypted =
-                    crypto::encrypt_field("https://servicio" + n + ".example.com/login", key).value(),
-                .notes_encrypted = crypto::encrypt_field("Notas de la cuenta número " + n, key).value(),
-                .favorite = i % 7 == 0,
-                .collection = i % 3 == 0 ? std::optional<std::string>("Trabajo") : std::nullopt,
-                .created_at = 1'700'000'000 + i,
-                .updated_at = 1'700'000'000 + i,
-            };
-            check(database::insert_credential(*guard, row).has_value(), "insert");
-        }
-        check(sqlite3_exec(guard->handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+        bench_support::fill_credentials(*guard, credentials, key, false);
 
         auto container = std::make_shared<channel::StateContainer>();
         container->manage(state);
@@ -222,21 +197,36 @@ SignInVault& sign_in_vault(int credentials) {
     return *vault;
 }
 
-// The whole sign-in through the channel, as the page sends it: both messages and both replies.
+// The whole sign-in through the channel, as the page sends it: both messages and both replies. Its
+// yardstick, two bare derivations (the verifier's and the key's), runs in every round right after
+// it, so that both see the same machine; the counter is the ratio of the two sums.
 void BM_SignIn(benchmark::State& bench) {
+    using clock = std::chrono::steady_clock;
     const int credentials = static_cast<int>(bench.range(0));
     SignInVault& vault = sign_in_vault(credentials);
     const std::string login = message("cmd_login", R"(,"masterPassword":"Contraseña-Maestra-2024")");
+    double sign_in_seconds = 0;
+    double derivation_seconds = 0;
     for (auto _ : bench) {
-        bench.PauseTiming();
         const std::string verify = message("cmd_verify_login_otp", R"(,"code":")" + vault.code() + "\"");
-        bench.ResumeTiming();
+        const auto start = clock::now();
         check(vault.post(login).status == channel::AcceptStatus::dispatched, "login");
         check(vault.post(verify).status == channel::AcceptStatus::dispatched, "verify");
+        const auto signed_in = clock::now();
+        for (int i = 0; i < 2; ++i) {
+            auto key = crypto::derive_key(master_password, vault.salt);
+            benchmark::DoNotOptimize(key);
+        }
+        const auto derived = clock::now();
+        const double seconds = std::chrono::duration<double>(signed_in - start).count();
+        bench.SetIterationTime(seconds);
+        sign_in_seconds += seconds;
+        derivation_seconds += std::chrono::duration<double>(derived - signed_in).count();
     }
+    bench.counters["vs_two_derivations"] = sign_in_seconds / derivation_seconds;
     bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
 }
-BENCHMARK(BM_SignIn)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SignIn)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
 
 // The yardstick of sign-in: the two derivations cmd_login makes (the verifier's and the key's).
 void BM_TwoDerivations(benchmark::State& bench) {

@@ -135,39 +135,45 @@ void JsonWriter::string(std::string_view text) {
     out_ += '"';
 }
 
+namespace {
+
+// One member after the opening brace or a comma: `key` is the key's text with its quotes, colon and
+// what comes before it.
+void member(JsonWriter& writer, std::string_view key, std::int64_t value) {
+    writer.raw(key);
+    writer.integer(value);
+}
+void member(JsonWriter& writer, std::string_view key, const std::string& value) {
+    writer.raw(key);
+    writer.string(value);
+}
+void member(JsonWriter& writer, std::string_view key, const std::optional<std::string>& value) {
+    writer.raw(key);
+    writer.optional_string(value);
+}
+
+} // namespace
+
 void write_record(JsonWriter& writer, const commands::CredentialPlaintext& record) {
-    writer.raw("{\"id\":");
-    writer.integer(record.id);
-    writer.raw(",\"service\":");
-    writer.string(record.service);
-    writer.raw(",\"username\":");
-    writer.string(record.username);
-    writer.raw(",\"password\":");
-    writer.string(record.password);
-    writer.raw(",\"url\":");
-    writer.optional_string(record.url);
-    writer.raw(",\"notes\":");
-    writer.optional_string(record.notes);
+    member(writer, "{\"id\":", record.id);
+    member(writer, ",\"service\":", record.service);
+    member(writer, ",\"username\":", record.username);
+    member(writer, ",\"password\":", record.password);
+    member(writer, ",\"url\":", record.url);
+    member(writer, ",\"notes\":", record.notes);
     writer.raw(",\"favorite\":");
     writer.boolean(record.favorite);
-    writer.raw(",\"collection\":");
-    writer.optional_string(record.collection);
-    writer.raw(",\"created_at\":");
-    writer.integer(record.created_at);
-    writer.raw(",\"updated_at\":");
-    writer.integer(record.updated_at);
+    member(writer, ",\"collection\":", record.collection);
+    member(writer, ",\"created_at\":", record.created_at);
+    member(writer, ",\"updated_at\":", record.updated_at);
     writer.raw("}");
 }
 
 void write_record(JsonWriter& writer, const commands::Collection& record) {
-    writer.raw("{\"id\":");
-    writer.integer(record.id);
-    writer.raw(",\"name\":");
-    writer.string(record.name);
-    writer.raw(",\"color\":");
-    writer.string(record.color);
-    writer.raw(",\"created_at\":");
-    writer.integer(record.created_at);
+    member(writer, "{\"id\":", record.id);
+    member(writer, ",\"name\":", record.name);
+    member(writer, ",\"color\":", record.color);
+    member(writer, ",\"created_at\":", record.created_at);
     writer.raw("}");
 }
 

@@ -111,9 +111,18 @@ private:
     std::string pending_;
 };
 
-// Every readable mapping of the process, read through /proc/<pid>/mem.
-std::vector<std::string> read_memory(pid_t pid) {
-    std::vector<std::string> regions;
+// Larger mappings are reservations, not data: the address sanitizer's shadow memory spans
+// terabytes. The program's own heap and stacks are far smaller.
+constexpr std::uint64_t largest_region = std::uint64_t{1} << 30;
+
+struct Region {
+    std::string mapping; // its line in /proc/<pid>/maps
+    std::string bytes;
+};
+
+// Every readable mapping of the process (up to the size above), read through /proc/<pid>/mem.
+std::vector<Region> read_memory(pid_t pid) {
+    std::vector<Region> regions;
     std::ifstream maps(fmt::format("/proc/{}/maps", pid));
     const int mem = open(fmt::format("/proc/{}/mem", pid).c_str(), O_RDONLY);
     if (mem < 0) {
@@ -131,6 +140,9 @@ std::vector<std::string> read_memory(pid_t pid) {
         const auto dash = range.find('-');
         const std::uint64_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
         const std::uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+        if (end - begin > largest_region) {
+            continue;
+        }
         std::string bytes(end - begin, '\0');
         std::size_t got = 0;
         while (got < bytes.size()) {
@@ -142,17 +154,20 @@ std::vector<std::string> read_memory(pid_t pid) {
             got += static_cast<std::size_t>(n);
         }
         bytes.resize(got);
-        regions.push_back(std::move(bytes));
+        regions.push_back({line, std::move(bytes)});
     }
     close(mem);
     return regions;
 }
 
-std::size_t count_in(const std::vector<std::string>& regions, std::string_view needle) {
+// How often `needle` stands in the regions; where, in `places`.
+std::size_t count_in(const std::vector<Region>& regions, std::string_view needle, std::string& places) {
     std::size_t count = 0;
-    for (const std::string& region : regions) {
-        for (auto at = region.find(needle); at != std::string::npos; at = region.find(needle, at + 1)) {
+    for (const Region& region : regions) {
+        for (auto at = region.bytes.find(needle); at != std::string::npos;
+             at = region.bytes.find(needle, at + 1)) {
             ++count;
+            places += fmt::format("  {} bytes at +{:#x} in {}\n", needle.size(), at, region.mapping);
         }
     }
     return count;
@@ -284,7 +299,7 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
     EXPECT_EQ(success_value(host.exchange(page_message("cmd_logout"))), channel::Json(nullptr));
     EXPECT_EQ(success_value(host.exchange(page_message("cmd_get_session_status"))), channel::Json(false));
 
-    const std::vector<std::string> memory = read_memory(host.pid());
+    const std::vector<Region> memory = read_memory(host.pid());
     ASSERT_FALSE(memory.empty());
 
     // The backup codes never leave the host: read them from the vault with the master password.
@@ -308,9 +323,10 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
 
     // Counts per secret class, every form of every text summed.
     std::map<std::string, std::size_t> found;
+    std::map<std::string, std::string> places;
     const auto add = [&](const std::string& group, std::string_view text) {
         for (const std::string& form : forms_of(text)) {
-            found[group] += count_in(memory, form);
+            found[group] += count_in(memory, form, places[group]);
         }
     };
     add("master password", master_password);
@@ -319,7 +335,8 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
     {
         const auto bytes = crypto::base32_decode(secret).value();
         found["otp secret"] +=
-            count_in(memory, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            count_in(memory, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                     places["otp secret"]);
     }
     for (const std::string& backup : backup_codes) {
         add("backup codes", backup);
@@ -339,7 +356,7 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
     RecordProperty("copies", summary);
     std::printf("copies after sign-out: %s\n", summary.c_str());
     for (const auto& [group, count] : found) {
-        EXPECT_EQ(count, 0u) << group;
+        EXPECT_EQ(count, 0u) << group << ", found:\n" << places[group];
     }
 }
 
