@@ -58,6 +58,19 @@ std::string message(std::string_view cmd, std::string_view args = "") {
            R"(","callback":1234567890,"error":987654321)" + std::string(args) + "}";
 }
 
+// Acceptance with this run's token, handing every request to the dispatcher with `state`.
+channel::AcceptContext dispatching_context(std::shared_ptr<commands::AppState> state) {
+    auto container = std::make_shared<channel::StateContainer>();
+    container->manage(std::move(state));
+    channel::AcceptContext context;
+    context.ipc_token = token;
+    context.state = container;
+    context.invoke = [](channel::CommandRequest request) {
+        app::dispatch_command(std::move(request));
+    };
+    return context;
+}
+
 // A vault with an open session, filled through the channel with 1,000 credentials.
 struct Channel {
     std::filesystem::path folder;
@@ -76,13 +89,7 @@ struct Channel {
             commands::hold_vault_key(*session, crypto::VaultKey(bytes));
             commands::open_session(*session);
         }
-        auto container = std::make_shared<channel::StateContainer>();
-        container->manage(state);
-        context.ipc_token = token;
-        context.state = container;
-        context.invoke = [](channel::CommandRequest request) {
-            app::dispatch_command(std::move(request));
-        };
+        context = dispatching_context(state);
         for (int i = 0; i < credentials; ++i) {
             const std::string n = std::to_string(i);
             const auto outcome = post(message(
@@ -162,13 +169,7 @@ struct SignInVault {
         check(database::save_master_config(*guard, config).has_value(), "save");
         bench_support::fill_credentials(*guard, credentials, key, false);
 
-        auto container = std::make_shared<channel::StateContainer>();
-        container->manage(state);
-        context.ipc_token = token;
-        context.state = container;
-        context.invoke = [](channel::CommandRequest request) {
-            app::dispatch_command(std::move(request));
-        };
+        context = dispatching_context(state);
     }
     ~SignInVault() {
         context = {};
