@@ -9,6 +9,7 @@
 
 #include "bench_vault.hpp"
 #include "channel/accept.hpp"
+#include "channel/json_writer.hpp"
 #include "channel/replies.hpp"
 #include "commands/app_state.hpp"
 #include "commands/commands.hpp"
@@ -274,5 +275,24 @@ void BM_SignInReplySend(benchmark::State& bench) {
     bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
 }
 BENCHMARK(BM_SignInReplySend)->Unit(benchmark::kMillisecond);
+
+// The JSON text of that reply alone, written into a text sized beforehand: the part of sending that
+// is not the reply script around it nor the release of the list.
+void BM_SignInReplyJson(benchmark::State& bench) {
+    SignInVault& vault = sign_in_vault(10'000);
+    vault.hold_key();
+    const auto list = commands::cmd_verify_login_otp(vault.code(), *vault.state).value();
+    std::size_t size = 0;
+    for (auto _ : bench) {
+        std::string text;
+        text.reserve(3'000'000);
+        channel::JsonWriter writer(text);
+        channel::write_list(writer, list);
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    bench.counters["json_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_SignInReplyJson)->Unit(benchmark::kMillisecond);
 
 } // namespace
