@@ -101,7 +101,7 @@ AcceptOutcome accept(std::string_view text, std::string_view page_url, const Acc
 
 // How much of the stack below acceptance is overwritten after each message: more than the reading,
 // the dispatch and the deepest body use together.
-constexpr std::size_t stack_scrub_bytes = 64 * 1024;
+constexpr std::size_t stack_scrub_bytes = 32 * 1024;
 
 // Overwrites the stack below the caller's frame. The handling of a message leaves secrets there: a
 // short text lives inside the string object itself, and a string on the stack that is moved from
