@@ -100,13 +100,15 @@ AcceptOutcome accept(std::string_view text, std::string_view page_url, const Acc
 }
 
 // How much of the stack below acceptance is overwritten after each message: more than the reading,
-// the dispatch and the deepest body use together.
-constexpr std::size_t stack_scrub_bytes = 32 * 1024;
+// the dispatch and the deepest body (sign-in, vault creation) use together, with room for the
+// larger frames of an unoptimised, sanitised build. It costs a few microseconds a message.
+constexpr std::size_t stack_scrub_bytes = 128 * 1024;
 
 // Overwrites the stack below the caller's frame. The handling of a message leaves secrets there: a
 // short text lives inside the string object itself, and a string on the stack that is moved from
 // or destroyed leaves its bytes behind.
-[[gnu::noinline]] void scrub_stack() {
+// Not instrumented by the address sanitizer: its guard zones around the area would stay unwritten.
+[[gnu::noinline, gnu::no_sanitize_address]] void scrub_stack() {
     std::array<unsigned char, stack_scrub_bytes> area;
     OPENSSL_cleanse(area.data(), area.size());
 }
