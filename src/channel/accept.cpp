@@ -100,9 +100,14 @@ AcceptOutcome accept(std::string_view text, std::string_view page_url, const Acc
 }
 
 // How much of the stack below acceptance is overwritten after each message: more than the reading,
-// the dispatch and the deepest body (sign-in, vault creation) use together, with room for the
-// larger frames of an unoptimised, sanitised build. It costs a few microseconds a message.
+// the dispatch and the deepest body (sign-in, vault creation) use together. An optimised build's
+// secrets lie within 12 KiB below acceptance; an unoptimised (sanitised) build's frames are several
+// times larger. A kibibyte costs about 40 ns.
+#ifdef __OPTIMIZE__
+constexpr std::size_t stack_scrub_bytes = 48 * 1024;
+#else
 constexpr std::size_t stack_scrub_bytes = 128 * 1024;
+#endif
 
 // Overwrites the stack below the caller's frame. The handling of a message leaves secrets there: a
 // short text lives inside the string object itself, and a string on the stack that is moved from

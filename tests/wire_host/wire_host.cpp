@@ -89,6 +89,13 @@ private:
     std::size_t start_ = 0;
 };
 
+// Overwrites the stack below main after each line: acceptance clears what lies below it, and this
+// clears the host's own frames above it (the line handling), which an unoptimised build makes large.
+[[gnu::noinline, gnu::no_sanitize_address]] void scrub_stack() {
+    unsigned char area[192 * 1024];
+    OPENSSL_cleanse(area, sizeof area);
+}
+
 void wipe(std::string& text) {
     OPENSSL_cleanse(text.data(), text.size());
     text.clear();
@@ -135,6 +142,8 @@ int main(int argc, char** argv) {
             written = written && write_all(out);
             wipe(out);
         }
+        outputs = {};
+        scrub_stack();
         if (!written) {
             return 0; // the reader is gone
         }
