@@ -1,18 +1,36 @@
 // Page messages per second through the whole native road: acceptance (JSON reading, token, origin),
 // dispatch (name, decoding, state), the body, and the reply script handed to the page.
 //   - cmd_get_session_status: the smallest round trip;
-//   - cmd_get_credentials with 1,000 credentials: dominated by writing the list and its JSON.parse form.
+//   - cmd_get_credentials with 1,000 credentials: dominated by writing the list and its JSON.parse form;
+//   - sign-in (cmd_login, then cmd_verify_login_otp) with 1,000 and 10,000 credentials, against its
+//     yardstick, two bare key derivations: everything but the derivations should cost next to nothing;
+//   - the 10,000-credential sign-in reply in its two native parts: the body (rows read and opened,
+//     the list copied) and sending it (JSON text and reply script).
 
+#include "bench_vault.hpp"
 #include "channel/accept.hpp"
+#include "channel/json_writer.hpp"
+#include "channel/replies.hpp"
 #include "commands/app_state.hpp"
+#include "commands/commands.hpp"
+#include "crypto/base32.hpp"
+#include "crypto/clock.hpp"
+#include "crypto/field_cipher.hpp"
+#include "crypto/kdf.hpp"
+#include "crypto/random.hpp"
+#include "crypto/totp.hpp"
 #include "database/database.hpp"
+#include "database/operations.hpp"
 #include "main/dispatcher.hpp"
 
 #include <array>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 
@@ -23,11 +41,7 @@ using namespace brindlex;
 constexpr const char* token = "bench-token-01234567";
 constexpr int credential_count = 1'000;
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        throw std::runtime_error(what);
-    }
-}
+using bench_support::check;
 
 // Counts the scripts and keeps the size of the last, so the work cannot be left out.
 class CountingResponder final : public channel::Responder {
@@ -45,6 +59,19 @@ std::string message(std::string_view cmd, std::string_view args = "") {
            R"(","callback":1234567890,"error":987654321)" + std::string(args) + "}";
 }
 
+// Acceptance with this run's token, handing every request to the dispatcher with `state`.
+channel::AcceptContext dispatching_context(std::shared_ptr<commands::AppState> state) {
+    auto container = std::make_shared<channel::StateContainer>();
+    container->manage(std::move(state));
+    channel::AcceptContext context;
+    context.ipc_token = token;
+    context.state = container;
+    context.invoke = [](channel::CommandRequest request) {
+        app::dispatch_command(std::move(request));
+    };
+    return context;
+}
+
 // A vault with an open session, filled through the channel with 1,000 credentials.
 struct Channel {
     std::filesystem::path folder;
@@ -52,9 +79,7 @@ struct Channel {
     CountingResponder responder;
 
     explicit Channel(int credentials) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brindlex-bench-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-        folder = pattern;
+        folder = bench_support::make_temp_folder();
         auto db = database::open_database((folder / "vault.db").string());
         check(db.has_value(), "open");
         auto state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
@@ -65,13 +90,7 @@ struct Channel {
             commands::hold_vault_key(*session, crypto::VaultKey(bytes));
             commands::open_session(*session);
         }
-        auto container = std::make_shared<channel::StateContainer>();
-        container->manage(state);
-        context.ipc_token = token;
-        context.state = container;
-        context.invoke = [](channel::CommandRequest request) {
-            app::dispatch_command(std::move(request));
-        };
+        context = dispatching_context(state);
         for (int i = 0; i < credentials; ++i) {
             const std::string n = std::to_string(i);
             const auto outcome = post(message(
@@ -117,5 +136,163 @@ void BM_GetCredentials1000(benchmark::State& bench) {
     bench.counters["reply_bytes"] = static_cast<double>(channel.responder.last_size);
 }
 BENCHMARK(BM_GetCredentials1000)->Unit(benchmark::kMicrosecond);
+
+constexpr std::string_view master_password = "Contraseña-Maestra-2024";
+
+// A vault with a real verifier and salt and `credentials` rows with every field filled.
+struct SignInVault {
+    std::filesystem::path folder;
+    std::shared_ptr<commands::AppState> state;
+    channel::AcceptContext context;
+    CountingResponder responder;
+    std::string otp_secret;
+    std::array<std::uint8_t, 32> salt{};
+    crypto::VaultKey key;
+
+    explicit SignInVault(int credentials) {
+        folder = bench_support::make_temp_folder();
+        auto db = database::open_database((folder / "vault.db").string());
+        check(db.has_value(), "open");
+        state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
+        salt = crypto::os_random_array<32>().value();
+        key = crypto::derive_key(master_password, salt).value();
+        otp_secret = crypto::generate_totp_secret();
+
+        auto guard = state->db->lock();
+        const database::MasterConfig config{1,
+                                            crypto::base32_encode(salt),
+                                            "",
+                                            crypto::hash_master_password(master_password).value(),
+                                            crypto::encrypt_field(otp_secret, key).value(),
+                                            crypto::encrypt_field("[]", key).value(),
+                                            0,
+                                            0};
+        check(database::save_master_config(*guard, config).has_value(), "save");
+        bench_support::fill_credentials(*guard, credentials, key, false);
+
+        context = dispatching_context(state);
+    }
+    ~SignInVault() {
+        context = {};
+        state.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string code() const { return crypto::totp_code_at(otp_secret, crypto::now_unix_seconds()).value(); }
+    channel::AcceptOutcome post(const std::string& text) {
+        return channel::accept_message(text, "brindlex://localhost/index.html", context, responder);
+    }
+    void hold_key() {
+        auto session = state->session->lock();
+        commands::hold_vault_key(*session, key);
+    }
+};
+
+// Made once per size for the whole run (10,000 rows take a while to seal).
+SignInVault& sign_in_vault(int credentials) {
+    static std::map<int, std::unique_ptr<SignInVault>> vaults;
+    auto& vault = vaults[credentials];
+    if (!vault) {
+        vault = std::make_unique<SignInVault>(credentials);
+    }
+    return *vault;
+}
+
+// The whole sign-in through the channel, as the page sends it: both messages and both replies. Its
+// yardstick, two bare derivations (the verifier's and the key's), runs in every round right after
+// it, so that both see the same machine; the counter is the ratio of the two sums.
+void BM_SignIn(benchmark::State& bench) {
+    using clock = std::chrono::steady_clock;
+    const int credentials = static_cast<int>(bench.range(0));
+    SignInVault& vault = sign_in_vault(credentials);
+    const std::string login = message("cmd_login", R"(,"masterPassword":"Contraseña-Maestra-2024")");
+    double sign_in_seconds = 0;
+    double derivation_seconds = 0;
+    for (auto _ : bench) {
+        const std::string verify = message("cmd_verify_login_otp", R"(,"code":")" + vault.code() + "\"");
+        const auto start = clock::now();
+        check(vault.post(login).status == channel::AcceptStatus::dispatched, "login");
+        check(vault.post(verify).status == channel::AcceptStatus::dispatched, "verify");
+        const auto signed_in = clock::now();
+        for (int i = 0; i < 2; ++i) {
+            auto key = crypto::derive_key(master_password, vault.salt);
+            benchmark::DoNotOptimize(key);
+        }
+        const auto derived = clock::now();
+        const double seconds = std::chrono::duration<double>(signed_in - start).count();
+        bench.SetIterationTime(seconds);
+        sign_in_seconds += seconds;
+        derivation_seconds += std::chrono::duration<double>(derived - signed_in).count();
+    }
+    bench.counters["vs_two_derivations"] = sign_in_seconds / derivation_seconds;
+    bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
+}
+BENCHMARK(BM_SignIn)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
+
+// The yardstick of sign-in: the two derivations cmd_login makes (the verifier's and the key's).
+void BM_TwoDerivations(benchmark::State& bench) {
+    const std::array<std::uint8_t, 32> salt{};
+    for (auto _ : bench) {
+        auto first = crypto::derive_key(master_password, salt);
+        auto second = crypto::derive_key(master_password, salt);
+        benchmark::DoNotOptimize(first);
+        benchmark::DoNotOptimize(second);
+    }
+}
+BENCHMARK(BM_TwoDerivations)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The body of cmd_verify_login_otp with 10,000 credentials: rows read, opened, kept and copied. Each
+// round starts as a sign-in does, from an empty session that holds the key.
+void BM_SignInReplyBody(benchmark::State& bench) {
+    SignInVault& vault = sign_in_vault(10'000);
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        check(commands::cmd_logout(*vault.state).has_value(), "logout");
+        vault.hold_key();
+        const std::string code = vault.code();
+        bench.ResumeTiming();
+        auto opened = commands::cmd_verify_login_otp(code, *vault.state);
+        check(opened.has_value() && opened->size() == 10'000, "verify");
+        bench.PauseTiming();
+        opened = {};
+        bench.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SignInReplyBody)->Unit(benchmark::kMillisecond);
+
+// Sending the 10,000-credential reply: the JSON text and the reply script handed to the page.
+void BM_SignInReplySend(benchmark::State& bench) {
+    SignInVault& vault = sign_in_vault(10'000);
+    vault.hold_key();
+    const auto list = commands::cmd_verify_login_otp(vault.code(), *vault.state).value();
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto copy = list;
+        bench.ResumeTiming();
+        channel::reply_credentials(channel::ReplyMeans(vault.responder, 1, 2), std::move(copy));
+    }
+    bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
+}
+BENCHMARK(BM_SignInReplySend)->Unit(benchmark::kMillisecond);
+
+// The JSON text of that reply alone, written into a text sized beforehand: the part of sending that
+// is not the reply script around it nor the release of the list.
+void BM_SignInReplyJson(benchmark::State& bench) {
+    SignInVault& vault = sign_in_vault(10'000);
+    vault.hold_key();
+    const auto list = commands::cmd_verify_login_otp(vault.code(), *vault.state).value();
+    std::size_t size = 0;
+    for (auto _ : bench) {
+        std::string text;
+        text.reserve(3'000'000);
+        channel::JsonWriter writer(text);
+        channel::write_list(writer, list);
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    bench.counters["json_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_SignInReplyJson)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 // The key derivation runs here too, as the yardstick: decrypting 10,000 rows should cost less than
 // a quarter of one derivation.
 
+#include "bench_vault.hpp"
 #include "commands/commands.hpp"
 #include "commands/decryption.hpp"
 #include "crypto/clock.hpp"
@@ -25,11 +26,7 @@ using namespace brindlex;
 
 constexpr int credential_count = 10'000;
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        throw std::runtime_error(what);
-    }
-}
+using bench_support::check;
 
 // A vault of 10,000 credentials with every field filled, made once for the whole run.
 struct LargeVault {
@@ -39,9 +36,7 @@ struct LargeVault {
     std::string otp_secret;
 
     LargeVault() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brindlex-bench-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-        folder = pattern;
+        folder = bench_support::make_temp_folder();
         auto db = database::open_database((folder / "vault.db").string());
         check(db.has_value(), "open");
         state = commands::new_app_state(std::move(*db));
@@ -55,26 +50,7 @@ struct LargeVault {
         const database::MasterConfig config{
             1, "AAAA", "", "-", crypto::encrypt_field(otp_secret, key).value(), "[]", 0, 0};
         check(database::save_master_config(*guard, config).has_value(), "save");
-        // One transaction around the inserts, only to spare 10,000 separate commits here.
-        check(sqlite3_exec(guard->handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
-        for (int i = 0; i < credential_count; ++i) {
-            const std::string n = std::to_string(i);
-            const database::CredentialEncrypted row{
-                .id = 0,
-                .service = (i % 10 == 0 ? "Webmail " : "Servicio ") + n,
-                .username_encrypted = crypto::encrypt_field("usuario" + n + "@correo.es", key).value(),
-                .password_encrypted = crypto::encrypt_field("Cl4ve-Segura-" + n + "!xyzXYZ", key).value(),
-                .url_encrypted =
-                    crypto::encrypt_field("https://servicio" + n + ".example.com/login", key).value(),
-                .notes_encrypted = crypto::encrypt_field("Notas de la cuenta número " + n, key).value(),
-                .favorite = i % 7 == 0,
-                .collection = i % 3 == 0 ? std::optional<std::string>("Trabajo") : std::nullopt,
-                .created_at = 0,
-                .updated_at = 0,
-            };
-            check(database::insert_credential(*guard, row).has_value(), "insert");
-        }
-        check(sqlite3_exec(guard->handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+        bench_support::fill_credentials(*guard, credential_count, key, true);
     }
     ~LargeVault() {
         state = {};

@@ -55,7 +55,8 @@ target_link_libraries(brindlex_shell PUBLIC brindlex_channel PRIVATE PkgConfig::
 foreach(program brindlex brindlex-e2e)
   add_executable(${program} ${CMAKE_SOURCE_DIR}/src/main/main.cpp ${CMAKE_SOURCE_DIR}/src/main/app_main.cpp)
   target_compile_options(${program} PRIVATE ${BRINDLEX_WARNINGS})
-  target_link_libraries(${program} PRIVATE brindlex_shell brindlex_embedded brindlex_main brindlex_core)
+  target_link_libraries(${program} PRIVATE brindlex_shell brindlex_embedded brindlex_main brindlex_core
+                                           brindlex_wiping_heap)
 endforeach()
 target_compile_definitions(brindlex-e2e PRIVATE BRINDLEX_AUTOMATION=1)
 

@@ -4,8 +4,10 @@
 #include "channel/request_reader.hpp"
 #include "commands/value_description.hpp"
 
+#include <array>
 #include <exception>
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 #include <utility>
 
 namespace brindlex::channel {
@@ -97,16 +99,42 @@ AcceptOutcome accept(std::string_view text, std::string_view page_url, const Acc
     return {AcceptStatus::dispatched, {}};
 }
 
-} // namespace
+// How much of the stack below acceptance is overwritten after each message: more than the reading,
+// the dispatch and the deepest body (sign-in, vault creation) use together. An optimised build's
+// secrets lie within 12 KiB below acceptance; an unoptimised (sanitised) build's frames are several
+// times larger. A kibibyte costs about 40 ns.
+#ifdef __OPTIMIZE__
+constexpr std::size_t stack_scrub_bytes = 48 * 1024;
+#else
+constexpr std::size_t stack_scrub_bytes = 128 * 1024;
+#endif
 
-AcceptOutcome accept_message(std::string_view text, std::string_view page_url, const AcceptContext& context,
-                             Responder& responder) {
+// Overwrites the stack below the caller's frame. The handling of a message leaves secrets there: a
+// short text lives inside the string object itself, and a string on the stack that is moved from
+// or destroyed leaves its bytes behind.
+// Not instrumented by the address sanitizer: its guard zones around the area would stay unwritten.
+[[gnu::noinline, gnu::no_sanitize_address]] void scrub_stack() {
+    std::array<unsigned char, stack_scrub_bytes> area;
+    OPENSSL_cleanse(area.data(), area.size());
+}
+
+AcceptOutcome accept_caught(std::string_view text, std::string_view page_url, const AcceptContext& context,
+                            Responder& responder) {
     try {
         return accept(text, page_url, context, responder);
     } catch (const std::exception& failure) {
         // Only exhaustion of memory can get here; the message is lost, the program goes on.
         return {AcceptStatus::json_error, fmt::format("JSON error: {}", failure.what())};
     }
+}
+
+} // namespace
+
+AcceptOutcome accept_message(std::string_view text, std::string_view page_url, const AcceptContext& context,
+                             Responder& responder) {
+    AcceptOutcome outcome = accept_caught(text, page_url, context, responder);
+    scrub_stack();
+    return outcome;
 }
 
 } // namespace brindlex::channel

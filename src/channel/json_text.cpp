@@ -201,9 +201,7 @@ private:
     std::string error_;
 };
 
-} // namespace
-
-std::expected<Json, std::string> read_json(std::string_view text) {
+std::expected<Json, std::string> read_value(std::string_view text) {
     Builder builder(negative_zero_ordinals(text));
     const bool accepted =
         Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
@@ -213,6 +211,28 @@ std::expected<Json, std::string> read_json(std::string_view text) {
         return std::unexpected(std::string("invalid JSON text"));
     }
     return result;
+}
+
+} // namespace
+
+std::expected<Json, std::string> read_json(std::string_view text) {
+    auto result = read_value(text);
+    const auto nul = text.find('\0');
+    if (!result || nul == std::string_view::npos) {
+        return result;
+    }
+    // The library's reader takes a NUL byte for the end of the text, so a value that ended before
+    // one was accepted with whatever followed it. The NUL is a byte after the value like any other:
+    // refuse it as the reader refuses such a byte, in its own words, naming the NUL.
+    std::string probe(text.substr(0, nul));
+    probe += '\x01';
+    auto refused = read_value(probe);
+    std::string message = refused ? std::string("invalid JSON text") : std::move(refused.error());
+    static constexpr std::string_view probe_name = "<U+0001>";
+    if (const auto at = message.rfind(probe_name); at != std::string::npos) {
+        message.replace(at, probe_name.size(), "<U+0000>");
+    }
+    return std::unexpected(std::move(message));
 }
 
 std::string write_json(const Json& value) {

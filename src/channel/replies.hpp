@@ -56,6 +56,27 @@ std::string argument_text(std::string json_text, std::size_t parse_call_limit);
 // naming the id, when the page has no such function (it was reloaded while the command ran).
 std::string reply_script(std::uint64_t function_id, std::string_view argument);
 
+// Builds the same script in one text: the frame's head, then the JSON text written in place by the
+// caller, turned into the argument where it stands (no copy of a long text is made), then the tail.
+class ReplyScriptBuilder {
+public:
+    // `json_size_hint`: about how long the JSON text will be, so that the text is sized once.
+    ReplyScriptBuilder(std::uint64_t function_id, std::size_t json_size_hint,
+                       std::size_t parse_call_limit = max_parse_call_bytes);
+
+    // The text to append the compact JSON text to.
+    std::string& json() { return script_; }
+
+    // The finished script; the builder is used up.
+    std::string finish() &&;
+
+private:
+    std::uint64_t function_id_;
+    std::size_t parse_call_limit_;
+    std::size_t json_begin_;
+    std::string script_;
+};
+
 // A script that writes `text` as an error entry to the page's console.
 std::string console_error_script(std::string_view text);
 

@@ -8,13 +8,13 @@ namespace brindlex::commands {
 namespace {
 
 // Opens an optional sealed field: absent stays absent; false when a present one does not open.
-bool open_optional(const std::optional<std::string>& sealed, const crypto::VaultKey& key,
+bool open_optional(const std::optional<std::string>& sealed, crypto::FieldOpener& opener,
                    std::optional<std::string>& out) {
     if (!sealed) {
         out.reset();
         return true;
     }
-    auto plain = crypto::decrypt_field(*sealed, key);
+    auto plain = opener.open(*sealed);
     if (!plain) {
         return false;
     }
@@ -27,11 +27,17 @@ bool open_optional(const std::optional<std::string>& sealed, const crypto::Vault
 
 std::optional<CredentialPlaintext> decrypt_credential(const crypto::VaultKey& vault_key,
                                                       const database::CredentialEncrypted& row) {
-    auto username = crypto::decrypt_field(row.username_encrypted, vault_key);
+    crypto::FieldOpener opener(vault_key);
+    return decrypt_credential(opener, row);
+}
+
+std::optional<CredentialPlaintext> decrypt_credential(crypto::FieldOpener& opener,
+                                                      const database::CredentialEncrypted& row) {
+    auto username = opener.open(row.username_encrypted);
     if (!username) {
         return std::nullopt;
     }
-    auto password = crypto::decrypt_field(row.password_encrypted, vault_key);
+    auto password = opener.open(row.password_encrypted);
     if (!password) {
         wipe_text(*username);
         return std::nullopt;
@@ -53,8 +59,8 @@ std::optional<CredentialPlaintext> decrypt_credential(const crypto::VaultKey& va
     record->password = std::move(*password);
     wipe_text(*username);
     wipe_text(*password);
-    if (!open_optional(row.url_encrypted, vault_key, record->url) ||
-        !open_optional(row.notes_encrypted, vault_key, record->notes)) {
+    if (!open_optional(row.url_encrypted, opener, record->url) ||
+        !open_optional(row.notes_encrypted, opener, record->notes)) {
         wipe_credential(*record);
         return std::nullopt;
     }
@@ -65,8 +71,9 @@ std::vector<CredentialPlaintext> decrypt_all_credentials(std::vector<database::C
                                                          const crypto::VaultKey& vault_key) {
     std::vector<CredentialPlaintext> records;
     records.reserve(rows.size());
+    crypto::FieldOpener opener(vault_key);
     for (const database::CredentialEncrypted& row : rows) {
-        if (auto record = decrypt_credential(vault_key, row)) {
+        if (auto record = decrypt_credential(opener, row)) {
             records.push_back(std::move(*record));
             wipe_credential(*record);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/records.hpp"
+#include "crypto/field_cipher.hpp"
 #include "crypto/vault_key.hpp"
 #include "database/records.hpp"
 
@@ -13,6 +14,9 @@ namespace brindlex::commands {
 // Opens one stored row: user name, password, then address and notes when present. Nothing when any
 // of them does not open; the cipher's error is dropped without a trace.
 std::optional<CredentialPlaintext> decrypt_credential(const crypto::VaultKey& vault_key,
+                                                      const database::CredentialEncrypted& row);
+// The same with an opener already keyed with the vault key.
+std::optional<CredentialPlaintext> decrypt_credential(crypto::FieldOpener& opener,
                                                       const database::CredentialEncrypted& row);
 
 // Opens every row in order, leaving out the rows that do not open. Never fails.

@@ -10,8 +10,10 @@
 #include <fmt/format.h>
 #include <limits>
 #include <memory>
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <vector>
 
 namespace brindlex::crypto {
@@ -125,37 +127,36 @@ std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext
     return base32_encode(sealed);
 }
 
-std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_text, const VaultKey& key) {
-    const VaultKey key_copy = key; // wiped by its destructor on every path
-    auto sealed = base32_decode(sealed_text);
-    if (!sealed) {
+namespace {
+
+// Opens one sealed field with a context that already holds the cipher and the key. `sealed` is
+// storage for the decoded bytes (they are not secret).
+std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text,
+                                                   std::vector<std::uint8_t>& sealed_bytes) {
+    if (!base32_decode_into(sealed_text, sealed_bytes)) {
         return std::unexpected(CryptoError::invalid_encoding());
     }
-    if (sealed->size() < kNonceSize) {
+    if (sealed_bytes.size() < kNonceSize) {
         return std::unexpected(CryptoError::invalid_nonce());
     }
-    if (sealed->size() < kNonceSize + kTagSize) {
+    if (sealed_bytes.size() < kNonceSize + kTagSize) {
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
-    const std::size_t length = sealed->size() - kNonceSize - kTagSize;
-    std::uint8_t* ciphertext = sealed->data() + kNonceSize;
+    const std::size_t length = sealed_bytes.size() - kNonceSize - kTagSize;
+    std::uint8_t* ciphertext = sealed_bytes.data() + kNonceSize;
     std::uint8_t* tag = ciphertext + length;
 
-    Aead& aead = thread_aead();
-    if (!aead.cipher || !aead.context) {
-        return std::unexpected(CryptoError::decryption(cipher_failure()));
-    }
-    EVP_CIPHER_CTX* context = aead.context.get();
-    const ContextScrub scrub(context);
+    // The tag goes in with the nonce: one parameter call instead of a separate control call.
+    const OSSL_PARAM tag_params[] = {
+        OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, kTagSize),
+        OSSL_PARAM_construct_end(),
+    };
     std::string plaintext(length, '\0');
     auto* out = reinterpret_cast<std::uint8_t*>(plaintext.data());
     int final_written = 0;
-    const bool ok =
-        EVP_DecryptInit_ex2(context, aead.cipher.get(), key_copy.bytes().data(), sealed->data(), nullptr) ==
-            1 &&
-        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(kTagSize), tag) == 1 &&
-        update_all(context, out, ciphertext, length, false) &&
-        EVP_DecryptFinal_ex(context, out + length, &final_written) == 1 && final_written == 0;
+    const bool ok = EVP_DecryptInit_ex2(context, nullptr, nullptr, sealed_bytes.data(), tag_params) == 1 &&
+                    update_all(context, out, ciphertext, length, false) &&
+                    EVP_DecryptFinal_ex(context, out + length, &final_written) == 1 && final_written == 0;
     if (!ok) {
         // Bytes that failed authentication never leave this function.
         OPENSSL_cleanse(plaintext.data(), plaintext.size());
@@ -166,6 +167,45 @@ std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_te
         return std::unexpected(CryptoError::decryption(fmt::format("UTF-8 inválido en el byte {}", *bad)));
     }
     return plaintext;
+}
+
+// Sets the cipher and the key in `context` for decryption; the nonce comes with each field.
+bool key_for_opening(EVP_CIPHER_CTX* context, const VaultKey& key) {
+    const Aead& aead = thread_aead();
+    return aead.cipher &&
+           EVP_DecryptInit_ex2(context, aead.cipher.get(), key.bytes().data(), nullptr, nullptr) == 1;
+}
+
+} // namespace
+
+std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_text, const VaultKey& key) {
+    Aead& aead = thread_aead();
+    if (!aead.cipher || !aead.context) {
+        return std::unexpected(CryptoError::decryption(cipher_failure()));
+    }
+    EVP_CIPHER_CTX* context = aead.context.get();
+    const ContextScrub scrub(context);
+    if (!key_for_opening(context, key)) {
+        return std::unexpected(CryptoError::decryption(cipher_failure()));
+    }
+    std::vector<std::uint8_t> sealed;
+    return open_keyed(context, sealed_text, sealed);
+}
+
+FieldOpener::FieldOpener(const VaultKey& key) : context_(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free) {
+    if (context_ && !key_for_opening(context_.get(), key)) {
+        context_.reset();
+    }
+}
+
+// Freeing the context clears its key and Poly1305 state.
+FieldOpener::~FieldOpener() = default;
+
+std::expected<std::string, CryptoError> FieldOpener::open(std::string_view sealed) {
+    if (!context_) {
+        return std::unexpected(CryptoError::decryption(cipher_failure()));
+    }
+    return open_keyed(context_.get(), sealed, sealed_bytes_);
 }
 
 } // namespace brindlex::crypto

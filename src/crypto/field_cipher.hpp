@@ -3,9 +3,12 @@
 #include "crypto/vault_key.hpp"
 
 #include <expected>
+#include <memory>
+#include <openssl/types.h>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace brindlex::crypto {
 
@@ -40,5 +43,23 @@ std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext
 
 // Opens a sealed field text made by encrypt_field; the result is checked to be valid UTF-8.
 std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed, const VaultKey& key);
+
+// Opens many sealed fields under one key, as decrypt_field does, with the cipher and the key set up
+// once: each field then only sets its nonce. The cipher context is its own and is cleared when the
+// opener ends.
+class FieldOpener {
+public:
+    explicit FieldOpener(const VaultKey& key);
+    ~FieldOpener();
+    FieldOpener(const FieldOpener&) = delete;
+    FieldOpener& operator=(const FieldOpener&) = delete;
+
+    std::expected<std::string, CryptoError> open(std::string_view sealed);
+
+private:
+    // Holds the cipher and the key; null when it could not be set up.
+    std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> context_;
+    std::vector<std::uint8_t> sealed_bytes_; // reused for each field's decoded bytes
+};
 
 } // namespace brindlex::crypto

@@ -78,7 +78,10 @@ TEST(Accept, UnreadableMessagesGetAConsoleEntryAndNothingElse) {
         EXPECT_EQ(channel.responder.scripts[0], console_error_script(c.entry));
         EXPECT_TRUE(channel.seen.empty());
     }
-    for (const char* text : {"", "not json", "{\"cmd\":", "{\"cmd\":\"x\"} trailing"}) {
+    using namespace std::string_literals;
+    for (const std::string& text : {""s, "not json"s, "{\"cmd\":"s, "{\"cmd\":\"x\"} trailing"s,
+                                    // A valid message followed by a NUL and more is not a valid message.
+                                    message("cmd_login") + "\0{{{x"s, message("cmd_login") + "\0"s}) {
         Channel channel;
         const AcceptOutcome outcome = channel.post(text);
         EXPECT_EQ(outcome.status, AcceptStatus::json_error) << text;

@@ -117,6 +117,35 @@ TEST(JsonText, RefusesWhatIsNotExactlyOneJsonValue) {
     EXPECT_TRUE(read_json(" {} \n\t").has_value());
 }
 
+TEST(JsonText, ReadsTheTextToItsFullLengthThroughNulBytes) {
+    using namespace std::string_literals;
+    // A NUL after the value is a byte after the value like any other.
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"{\"a\":1}\0{{{x"s, "parse error at line 1, column 8: syntax error while parsing value - invalid "
+                             "literal; last read: '1}<U+0000>'; expected end of input"},
+        {"{\"a\":1}\0"s, "parse error at line 1, column 8: syntax error while parsing value - invalid "
+                         "literal; last read: '1}<U+0000>'; expected end of input"},
+        {"[1] \n \0"s, "parse error at line 2, column 2: syntax error while parsing value - invalid literal; "
+                       "last read: '1] <U+000A> <U+0000>'; expected end of input"},
+        // Within the value the reader refuses it as it always did.
+        {"\"a\0b\""s, "parse error at line 1, column 3: syntax error while parsing value - invalid string: "
+                      "control character U+0000 (NUL) must be escaped to \\u0000; last read: '\"a<U+0000>'"},
+    };
+    for (const auto& c : cases) {
+        const auto value = read_json(c.text);
+        ASSERT_FALSE(value.has_value()) << c.text;
+        EXPECT_EQ(value.error(), c.error);
+    }
+    // The same words as for another byte after the value.
+    const auto garbage = read_json("{\"a\":1}\x01");
+    ASSERT_FALSE(garbage.has_value());
+    EXPECT_EQ(garbage.error(), "parse error at line 1, column 8: syntax error while parsing value - invalid "
+                               "literal; last read: '1}<U+0001>'; expected end of input");
+}
+
 TEST(JsonText, NestingIsLimited) {
     const auto nested = [](std::size_t depth) {
         return std::string(depth, '[') + std::string(depth, ']');

@@ -158,6 +158,35 @@ TEST(FieldCipher, OpenedBytesThatAreNotUtf8GiveDecryption) {
     }
 }
 
+TEST(FieldCipher, AnOpenerGivesWhatDecryptFieldGivesForEveryFieldInTurn) {
+    const VaultKey key = random_key();
+    const std::string sealed = encrypt_field("secreto", key).value();
+    std::string tampered = sealed;
+    tampered[30] = tampered[30] == 'A' ? 'B' : 'A';
+    // Failures of every kind between good fields: each field is opened on its own nonce and tag.
+    const std::vector<std::string> fields = {std::string(kKatSealed),
+                                             sealed,
+                                             tampered,
+                                             encrypt_field("", key).value(),
+                                             "no es base32!",
+                                             sealed,
+                                             encrypt_field("otro", random_key()).value(),
+                                             "AAAA",
+                                             encrypt_field("\xC3", key).value(),
+                                             sealed,
+                                             encrypt_field("contrase\xC3\xB1"
+                                                           "a",
+                                                           key)
+                                                 .value()};
+    crypto::FieldOpener opener(key);
+    for (const std::string& field : fields) {
+        EXPECT_EQ(opener.open(field), decrypt_field(field, key)) << field;
+    }
+    crypto::FieldOpener kat_opener(key_from_hex(kKatKey));
+    EXPECT_EQ(kat_opener.open(kKatSealed), std::string(kKatPlaintext));
+    EXPECT_EQ(kat_opener.open(kKatSealedEmpty), std::string());
+}
+
 TEST(FieldCipher, ErrorTexts) {
     EXPECT_EQ(crypto_error_text(CryptoError::encryption("x")), "Error de encriptación: x");
     EXPECT_EQ(crypto_error_text(CryptoError::decryption("y")), "Error de desencriptación: y");

@@ -22,9 +22,100 @@
 
 #include "wire_host/wire_session.hpp"
 
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
+#include <openssl/crypto.h>
 #include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+// The page's messages carry secrets, and so do the replies: the host reads and writes the streams
+// itself rather than through buffered streams, whose buffers would keep the last texts, and wipes
+// every byte of its own buffers once a line has been handled.
+class LineReader {
+public:
+    // The next line without its end; false at the end of the input (a last line without a line
+    // break is still a line).
+    bool next(std::string& line) {
+        for (;;) {
+            if (const auto end = pending_.find('\n', start_); end != std::string::npos) {
+                line.assign(pending_, start_, end - start_);
+                start_ = end + 1;
+                return true;
+            }
+            compact();
+            char block[65536];
+            const ssize_t got = read(STDIN_FILENO, block, sizeof block);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                if (pending_.empty()) {
+                    return false;
+                }
+                line.assign(pending_);
+                wipe_pending();
+                return true;
+            }
+            pending_.append(block, static_cast<std::size_t>(got));
+            OPENSSL_cleanse(block, static_cast<std::size_t>(got));
+        }
+    }
+    ~LineReader() { wipe_pending(); }
+
+private:
+    // Drops the lines already handled, wiping the bytes the move leaves behind.
+    void compact() {
+        if (start_ == 0) {
+            return;
+        }
+        const std::size_t old_size = pending_.size();
+        const std::size_t rest = old_size - start_;
+        std::memmove(pending_.data(), pending_.data() + start_, rest);
+        OPENSSL_cleanse(pending_.data() + rest, old_size - rest);
+        pending_.resize(rest);
+        start_ = 0;
+    }
+    void wipe_pending() {
+        OPENSSL_cleanse(pending_.data(), pending_.size());
+        pending_.clear();
+        start_ = 0;
+    }
+
+    std::string pending_;
+    std::size_t start_ = 0;
+};
+
+// Overwrites the stack below main after each line: acceptance clears what lies below it, and this
+// clears the host's own frames above it (the line handling), which an unoptimised build makes large.
+[[gnu::noinline, gnu::no_sanitize_address]] void scrub_stack() {
+    unsigned char area[192 * 1024];
+    OPENSSL_cleanse(area, sizeof area);
+}
+
+void wipe(std::string& text) {
+    OPENSSL_cleanse(text.data(), text.size());
+    text.clear();
+}
+
+bool write_all(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t put = write(STDOUT_FILENO, text.data(), text.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -37,16 +128,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", session.error().c_str());
         return 2;
     }
-    std::ios::sync_with_stdio(false);
+    LineReader input;
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (input.next(line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        for (const std::string& out : session->handle_line(line)) {
-            std::cout << out << '\n';
+        std::vector<std::string> outputs = session->handle_line(line);
+        wipe(line);
+        bool written = true;
+        for (std::string& out : outputs) {
+            out += '\n';
+            written = written && write_all(out);
+            wipe(out);
         }
-        std::cout.flush();
+        outputs = {};
+        scrub_stack();
+        if (!written) {
+            return 0; // the reader is gone
+        }
     }
     return 0;
 }

@@ -1,0 +1,364 @@
+// After sign-out, the wire host keeps no plain secret in its memory: the test drives the real host
+// program through set-up, sign-in and credential work with distinctive marker secrets, signs out,
+// then reads every readable mapping of the host through /proc/<pid>/mem and counts each marker in
+// every form the program writes it (raw UTF-8, JSON-escaped, inside the JSON.parse literal, the
+// one-time-password secret as Base32 text, as its decoded bytes and inside the key URI).
+
+#include "channel/json_text.hpp"
+#include "crypto/base32.hpp"
+#include "crypto/clock.hpp"
+#include "crypto/field_cipher.hpp"
+#include "crypto/kdf.hpp"
+#include "crypto/totp.hpp"
+#include "database/database.hpp"
+#include "database/operations.hpp"
+#include "support/temp_dir.hpp"
+#include "wire_fixture.hpp"
+#include "wire_host/reply_reader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace brindlex::testing {
+namespace {
+
+// The host program on two pipes; one output line per message.
+class HostProcess {
+public:
+    HostProcess(const std::filesystem::path& folder) {
+        int to_host[2];
+        int from_host[2];
+        if (pipe(to_host) != 0 || pipe(from_host) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(to_host[0], 0);
+            dup2(from_host[1], 1);
+            close(to_host[0]);
+            close(to_host[1]);
+            close(from_host[0]);
+            close(from_host[1]);
+            execl(BRINDLEX_WIRE_HOST, BRINDLEX_WIRE_HOST, folder.c_str(), kToken,
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(to_host[0]);
+        close(from_host[1]);
+        in_ = to_host[1];
+        out_ = from_host[0];
+    }
+    ~HostProcess() {
+        if (in_ >= 0) {
+            close(in_);
+        }
+        if (out_ >= 0) {
+            close(out_);
+        }
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Sends one line and returns the one line that answers it (empty when the host is gone).
+    std::string exchange(const std::string& line) {
+        const std::string sent = line + "\n";
+        std::size_t done = 0;
+        while (done < sent.size()) {
+            const ssize_t n = write(in_, sent.data() + done, sent.size() - done);
+            if (n <= 0) {
+                return {};
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        std::string answer;
+        while (true) {
+            if (const auto end = pending_.find('\n'); end != std::string::npos) {
+                answer = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return answer;
+            }
+            char buffer[65536];
+            const ssize_t n = read(out_, buffer, sizeof buffer);
+            if (n <= 0) {
+                return {};
+            }
+            pending_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string pending_;
+};
+
+// Larger mappings are reservations, not data: the address sanitizer's shadow memory spans
+// terabytes. The program's own heap and stacks are far smaller.
+constexpr std::uint64_t largest_region = std::uint64_t{1} << 30;
+
+struct Region {
+    std::string mapping; // its line in /proc/<pid>/maps
+    std::string bytes;
+};
+
+// Every readable mapping of the process (up to the size above), read through /proc/<pid>/mem.
+std::vector<Region> read_memory(pid_t pid) {
+    std::vector<Region> regions;
+    std::ifstream maps(fmt::format("/proc/{}/maps", pid));
+    const int mem = open(fmt::format("/proc/{}/mem", pid).c_str(), O_RDONLY);
+    if (mem < 0) {
+        return regions;
+    }
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range;
+        std::string perms;
+        fields >> range >> perms;
+        if (perms.empty() || perms[0] != 'r' || line.find("[vvar") != std::string::npos ||
+            line.find("[vsyscall]") != std::string::npos) {
+            continue;
+        }
+        const auto dash = range.find('-');
+        const std::uint64_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
+        const std::uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+        if (end - begin > largest_region) {
+            continue;
+        }
+        std::string bytes(end - begin, '\0');
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n =
+                pread(mem, bytes.data() + got, bytes.size() - got, static_cast<off_t>(begin + got));
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+        regions.push_back({line, std::move(bytes)});
+    }
+    close(mem);
+    return regions;
+}
+
+// How often `needle` stands in the regions; where, in `places`.
+std::size_t count_in(const std::vector<Region>& regions, std::string_view needle, std::string& places) {
+    std::size_t count = 0;
+    for (const Region& region : regions) {
+        for (auto at = region.bytes.find(needle); at != std::string::npos;
+             at = region.bytes.find(needle, at + 1)) {
+            ++count;
+            places += fmt::format("  {} bytes at +{:#x} in {}\n", needle.size(), at, region.mapping);
+        }
+    }
+    return count;
+}
+
+// A text as it stands inside a JSON string, and inside the JSON.parse('…') literal of a long reply.
+std::string json_escaped(std::string_view text) {
+    const std::string quoted = channel::write_json(channel::Json(std::string(text)));
+    return quoted.substr(1, quoted.size() - 2);
+}
+std::string parse_literal(std::string_view json) {
+    std::string out;
+    for (const char c : json) {
+        if (c == '\\' || c == '\'') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Every form of one secret text the program may write.
+std::vector<std::string> forms_of(std::string_view text) {
+    std::vector<std::string> forms{std::string(text)};
+    for (std::string form : {json_escaped(text), parse_literal(json_escaped(text))}) {
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) {
+            forms.push_back(std::move(form));
+        }
+    }
+    return forms;
+}
+
+std::string string_argument(std::string_view text) {
+    return channel::write_json(channel::Json(std::string(text)));
+}
+
+std::string request(std::string_view service, std::string_view username, std::string_view password,
+                    std::string_view url, std::string_view notes) {
+    return fmt::format(
+        R"({{"req":{{"service":{},"username":{},"password":{},"url":{},"notes":{},"collection":null}}}})",
+        string_argument(service), string_argument(username), string_argument(password), string_argument(url),
+        string_argument(notes));
+}
+
+// The value a reply line carries (fails the test unless it is a success reply).
+channel::Json success_value(const std::string& line) {
+    EXPECT_TRUE(line.starts_with("reply ")) << line;
+    const auto reply = wire::read_reply(std::string_view(line).substr(std::min<std::size_t>(line.size(), 6)));
+    EXPECT_TRUE(reply.has_value()) << line;
+    if (!reply) {
+        return {};
+    }
+    EXPECT_EQ(reply->function_id, kCallback) << line;
+    return reply->value;
+}
+
+TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
+    TempDir dir;
+    const auto folder = dir.path() / "vault";
+    // Distinctive texts, some short enough to live inside a string object, some with characters that
+    // JSON escapes, long ones that pass through the JSON.parse form.
+    const std::string master_password = "Maestra-QZX7-Marcador-ñ-2024";
+    struct Marker {
+        std::string service;
+        std::string username;
+        std::string password;
+        std::string url;
+        std::string notes;
+    };
+    const std::vector<Marker> credentials = {
+        {"Servicio uno", "uQz7kW", "pQz7\"k\\W9!", "https://uqz7.example/login", "nQz7 nota\ncon salto"},
+        {"Servicio dos", "usuario-QZ8-largo@correo.es", "Clave-QZ8-muy-larga-y-secreta-0123456789",
+         "https://qz8.example.com/acceso/largo", std::string(300, 'n') + "QZ8-nota-larga-ñ"},
+        {"Servicio tres", "QZ9u", "QZ9p'x", "https://qz9.example", "QZ9 nota </script> \u2028"},
+    };
+    const std::string replaced_password = "Reemplazada-QZ10-clave-vieja";
+
+    HostProcess host(folder);
+    ASSERT_GT(host.pid(), 0);
+
+    const std::string uri =
+        success_value(host.exchange(page_message(
+                          "cmd_initialize_vault",
+                          fmt::format(R"({{"masterPassword":{}}})", string_argument(master_password)))))
+            .get<std::string>();
+    const auto secret_at = uri.find("secret=");
+    ASSERT_NE(secret_at, std::string::npos);
+    const std::string secret = uri.substr(secret_at + 7, uri.find('&', secret_at) - secret_at - 7);
+    const std::string code = crypto::totp_code_at(secret, crypto::now_unix_seconds()).value();
+
+    EXPECT_EQ(success_value(host.exchange(
+                  page_message("cmd_verify_otp_setup", fmt::format(R"({{"code":"{}"}})", code)))),
+              channel::Json(true));
+    EXPECT_EQ(success_value(host.exchange(page_message(
+                  "cmd_login", fmt::format(R"({{"masterPassword":{}}})", string_argument(master_password))))),
+              channel::Json(true));
+    EXPECT_TRUE(success_value(host.exchange(page_message("cmd_verify_login_otp",
+                                                         fmt::format(R"({{"code":"{}"}})", code))))
+                    .is_array());
+    // A list long enough for the JSON.parse form; these come first so that the messages with the
+    // secrets are the longest recent ones (a reused buffer keeps the tail of a longer text).
+    for (int i = 0; i < 40; ++i) {
+        success_value(host.exchange(
+            page_message("cmd_add_credential", request(fmt::format("Relleno {}", i), "relleno", "relleno",
+                                                       std::string(300, 'r'), "x"))));
+    }
+    std::int64_t first_id = 0;
+    for (std::size_t i = 0; i < credentials.size(); ++i) {
+        const Marker& m = credentials[i];
+        const channel::Json added = success_value(host.exchange(page_message(
+            "cmd_add_credential",
+            request(m.service, m.username, i == 0 ? replaced_password : m.password, m.url, m.notes))));
+        if (i == 0) {
+            first_id = added.value("id", std::int64_t{0});
+        }
+    }
+    const Marker& first = credentials[0];
+    success_value(host.exchange(page_message(
+        "cmd_update_credential",
+        fmt::format(R"({{"id":{},)", first_id) +
+            request(first.service, first.username, first.password, first.url, first.notes).substr(1))));
+    EXPECT_EQ(success_value(host.exchange(page_message("cmd_get_credentials"))).size(),
+              credentials.size() + 40);
+    success_value(host.exchange(page_message("cmd_search_credentials", R"({"query":"servicio"})")));
+    EXPECT_EQ(success_value(host.exchange(page_message("cmd_verify_login_otp",
+                                                       fmt::format(R"({{"code":"{}"}})", code))))
+                  .size(),
+              credentials.size() + 40);
+    EXPECT_EQ(success_value(host.exchange(page_message("cmd_logout"))), channel::Json(nullptr));
+    EXPECT_EQ(success_value(host.exchange(page_message("cmd_get_session_status"))), channel::Json(false));
+
+    const std::vector<Region> memory = read_memory(host.pid());
+    ASSERT_FALSE(memory.empty());
+
+    // The backup codes never leave the host: read them from the vault with the master password.
+    std::vector<std::string> backup_codes;
+    {
+        auto db = database::open_database((folder / "vault.db").string());
+        ASSERT_TRUE(db.has_value());
+        const auto config = database::load_master_config(*db);
+        ASSERT_TRUE(config.has_value());
+        const auto salt = crypto::base32_decode(config->salt).value();
+        const auto key =
+            crypto::derive_key(master_password, std::span<const std::uint8_t, 32>(salt.data(), 32));
+        ASSERT_TRUE(key.has_value());
+        const auto codes = channel::read_json(crypto::decrypt_field(config->otp_backup_codes, *key).value());
+        ASSERT_TRUE(codes.has_value());
+        for (const auto& entry : *codes) {
+            backup_codes.push_back(entry.get<std::string>());
+        }
+    }
+    ASSERT_FALSE(backup_codes.empty());
+
+    // Counts per secret class, every form of every text summed.
+    std::map<std::string, std::size_t> found;
+    std::map<std::string, std::string> places;
+    const auto add = [&](const std::string& group, std::string_view text) {
+        for (const std::string& form : forms_of(text)) {
+            found[group] += count_in(memory, form, places[group]);
+        }
+    };
+    add("master password", master_password);
+    add("otp secret", secret);
+    add("otp key URI", uri);
+    {
+        const auto bytes = crypto::base32_decode(secret).value();
+        found["otp secret"] +=
+            count_in(memory, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                     places["otp secret"]);
+    }
+    for (const std::string& backup : backup_codes) {
+        add("backup codes", backup);
+    }
+    for (const Marker& m : credentials) {
+        add("user names", m.username);
+        add("passwords", m.password);
+        add("addresses", m.url);
+        add("notes", m.notes);
+    }
+    add("passwords", replaced_password);
+
+    std::string summary;
+    for (const auto& [group, count] : found) {
+        summary += fmt::format("{}: {}; ", group, count);
+    }
+    RecordProperty("copies", summary);
+    std::printf("copies after sign-out: %s\n", summary.c_str());
+    for (const auto& [group, count] : found) {
+        EXPECT_EQ(count, 0u) << group << ", found:\n" << places[group];
+    }
+}
+
+} // namespace
+} // namespace brindlex::testing
