@@ -55,6 +55,7 @@
 //   reload()                          reloads the page and waits for it
 //   restart()                         quits the program and starts it again on the same HOME
 //   log()                             what the program wrote to stdout/stderr so far
+//   programPids()                     the program's pid and those of WebKit's processes under it
 //   close()                           quits the session, stops the driver and the program, removes
 //                                     the temporary folder (unless keep)
 //
@@ -75,6 +76,8 @@
 //   listWindows(display)              its top-level windows: {id, title, className, width, height, x, y}
 //   xhelper(args)                     runs tools/xhelper.c on that display ("close <title>",
 //                                     "icon <title>", "first-frame <ms> <title> <program>...")
+//   bareWindowPath()                  tools/bare_window.c built: the plain WebKitGTK window that
+//                                     start-up timings are measured against
 //   By, Key, until                    re-exported from selenium-webdriver
 //
 // Environment: BRINDLEX_E2E_BINARY (default build/default/brindlex-e2e), BRINDLEX_BINARY (default:
@@ -166,19 +169,31 @@ export function listWindows(display) {
   return windows;
 }
 
-// tools/xhelper.c, built on first use into build/e2e-tools (closing a window as a window manager
-// does, reading its icon, timing its first frames).
-export function xhelperPath() {
-  const source = join(here, '../tools/xhelper.c');
+// A C program of tests/e2e/tools, built on first use (or when its source is newer) into
+// build/e2e-tools; `flags` come after the source (libraries, pkg-config output).
+function toolPath(name, flags) {
+  const source = join(here, `../tools/${name}.c`);
   const folder = join(repoRoot, 'build/e2e-tools');
-  const binary = join(folder, 'xhelper');
+  const binary = join(folder, name);
   if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
     mkdirSync(folder, { recursive: true });
     const partial = `${binary}.${process.pid}`;
-    execFileSync('cc', ['-O2', '-std=c11', '-o', partial, source, '-lX11'], { stdio: 'inherit' });
+    execFileSync('cc', ['-O2', '-std=c11', '-o', partial, source, ...flags()], { stdio: 'inherit' });
     renameSync(partial, binary); // atomic: parallel test processes never run a half-written file
   }
   return binary;
+}
+
+// tools/xhelper.c: closing a window as a window manager does, reading its icon, timing its first
+// frames.
+export function xhelperPath() {
+  return toolPath('xhelper', () => ['-lX11']);
+}
+
+// tools/bare_window.c: the plain GTK + WebKitGTK window that start-up timings are compared with.
+export function bareWindowPath() {
+  return toolPath('bare_window', () =>
+    execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0', 'webkit2gtk-4.1']).toString().trim().split(/\s+/));
 }
 
 export async function xhelper(args, { env = {} } = {}) {
@@ -371,7 +386,7 @@ class App {
   async quitSession() {
     const driverProcess = this.driverProcess;
     // The program and WebKit's processes under it, so all of them are gone before the folder is.
-    const programs = driverProcess && driverProcess.pid ? treeOf(driverProcess.pid).slice(1) : [];
+    const programs = this.programPids();
     if (this.driver) {
       const quit = this.driver.quit().catch(() => {});
       await Promise.race([quit, sleep(10000)]);
@@ -399,6 +414,11 @@ class App {
 
   log() {
     return this.logText;
+  }
+
+  // The program and WebKit's processes under it (not the driver).
+  programPids() {
+    return this.driverProcess && this.driverProcess.pid ? treeOf(this.driverProcess.pid).slice(1) : [];
   }
 
   // -- elements --
