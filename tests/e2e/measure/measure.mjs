@@ -2,6 +2,7 @@
 //
 //   node measure/measure.mjs [--runs 9] [--calls 1000] [--credentials 1000] [--binary path]
 //                            [--program label=path]... [--variant name=TUNING[|VAR=value,...]]...
+//                            [--startup-only]
 //
 // --program measures several builds of the program in the same run (each start of each build and
 // of the bare window taking turns), e.g. a change against the build before it; without it, the one
@@ -35,6 +36,7 @@ const option = (name, fallback) => {
 };
 const runs = Number(option('--runs', 9));
 const credentialCount = Number(option('--credentials', 1000));
+const startupOnly = args.includes('--startup-only');
 const calls = Number(option('--calls', 1000));
 // A variant: BRINDLEX_E2E_TUNING values, and after "|" extra environment for the program.
 const variants = [['default', '', {}]];
@@ -190,6 +192,19 @@ function startupTable(results) {
   return rows.join('\n');
 }
 
+async function idlePss(tuning) {
+  const display = await ensureDisplay();
+  const root = freshRoot();
+  const child = spawn(binary, [], { env: { ...process.env, DISPLAY: display, ...envFor(root, tuning) }, stdio: 'ignore' });
+  await sleep(5000);
+  const pss = pssKiB(child.pid);
+  child.kill('SIGTERM');
+  await new Promise((done) => child.on('exit', done));
+  await sleep(500);
+  removeRoot(root);
+  return pss;
+}
+
 // Signed in to a vault of `count` records through the sign-in screen, then idle on the workspace.
 async function signedInPss(tuning, count) {
   const password = 'Maestra#2026xy';
@@ -249,6 +264,7 @@ for (const [name, tuning, env] of variants) {
   const starts = await startupRuns(tuning);
   console.log(`${name}${tuning ? ` (${tuning})` : ''}${Object.keys(env).length ? ` ${JSON.stringify(env)}` : ''}`);
   console.log(startupTable(starts));
+  if (startupOnly) continue;
   for (const [label, path] of programs) {
     binary = path;
     process.env.BRINDLEX_E2E_BINARY = path; // for the WebDriver sessions
