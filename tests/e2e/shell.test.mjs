@@ -87,14 +87,6 @@ test('"/index.html" is answered with the policy, the script hashes in order, and
         };
         const script = document.querySelector('script[type="module"][src]');
         const bytes = new Uint8Array(await (await fetch(script.src)).arrayBuffer());
-        // The script files: the page's script and those it imports later ("./name.js" beside it).
-        const entryText = new TextDecoder().decode(bytes);
-        const scriptPaths = [script.getAttribute('src'), ...[...entryText.matchAll(/["'`]\.\/([\w.-]+\.js)["'`]/g)]
-          .map((m) => new URL(m[1], script.src).pathname)];
-        const scriptFiles = [];
-        for (const path of [...new Set(scriptPaths)].sort()) {
-          scriptFiles.push({ path, bytes: Array.from(new Uint8Array(await (await fetch(path)).arrayBuffer())) });
-        }
         const fonts = [...document.querySelectorAll('link[href^="https://"]')].map((l) => new URL(l.href).origin);
         const other = await fetch('brindlex://elsewhere/index.html').then((r) => 'answered ' + r.status, () => 'refused');
         done({
@@ -104,19 +96,17 @@ test('"/index.html" is answered with the policy, the script hashes in order, and
           capitals: await headersOf('/INDEX.HTML'),
           script: await headersOf(script.getAttribute('src')),
           scriptPath: script.getAttribute('src'),
-          scriptFiles,
+          scriptBytes: Array.from(bytes),
           inline: document.querySelector('script[type="module"]').textContent,
           fonts, other,
         });
       })().catch((error) => done({ error: String(error) }));
     });
     assert.equal(seen.error, undefined);
-    // Every script file's hash, in the order of their addresses, then the page's inline text's.
-    const scriptHashes = seen.scriptFiles.map((file) => `'sha256-${createHash('sha256').update(Buffer.from(file.bytes)).digest('base64')}'`);
-    assert.ok(seen.scriptFiles.some((file) => file.path === seen.scriptPath));
+    const scriptHash = `'sha256-${createHash('sha256').update(Buffer.from(seen.scriptBytes)).digest('base64')}'`;
     const expected = [
       "default-src 'self'",
-      `script-src 'self' ${scriptHashes.join(' ')} ${emptyTextHash}`,
+      `script-src 'self' ${scriptHash} ${emptyTextHash}`,
       "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com",
       "img-src 'self' data:",
       "connect-src 'self'",

@@ -1,18 +1,16 @@
 import { useState } from "react";
 import type { FormEvent } from "react";
+import { QRCodeSVG } from "qrcode.react";
 import { useApp } from "../context/AppContext";
 import { CardHeader, CodeStepForm, FormMessage, MasterPasswordField, SubmitButton } from "./CardScreen";
 import { PASSWORD_RULES, firstFailedRule, secretFromKeyUri } from "./SetupScreenRules";
 import { useCardSteps } from "./useCardSteps";
-import { useDeferredScreens } from "../hooks/useDeferredScreens";
 
 type Step = "setup" | "verify";
 
 export function SetupScreen() {
   const { initializeVault, verifyOTPSetup } = useApp();
   const card = useCardSteps<Step>("setup");
-  // The QR renderer's script comes after the first screen (fetched as soon as that is painted).
-  const deferred = useDeferredScreens(card.step === "verify");
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [passwordShown, setPasswordShown] = useState(false);
@@ -97,17 +95,15 @@ export function SetupScreen() {
             <div className="qr-section">
               <p>Escanea este código con Google Authenticator:</p>
               <div className="qr-code">
-                {deferred !== null && (
-                  <deferred.QRCodeSVG
-                    value={keyUri}
-                    size={200}
-                    level="L"
-                    fgColor="#000000"
-                    bgColor="#FFFFFF"
-                    marginSize={0}
-                    style={{ width: "100%", height: "auto" }}
-                  />
-                )}
+                <QRCodeSVG
+                  value={keyUri}
+                  size={200}
+                  level="L"
+                  fgColor="#000000"
+                  bgColor="#FFFFFF"
+                  marginSize={0}
+                  style={{ width: "100%", height: "auto" }}
+                />
               </div>
               <details className="otp-secret-details">
                 <summary>Ingresar clave manualmente</summary>

@@ -22,6 +22,7 @@ import { DeleteCollectionDialog, type PendingCollectionDelete } from "./workspac
 import { useCopyNotice } from "./workspace/useCopyNotice";
 import { useNewCollectionField } from "./workspace/useNewCollectionField";
 import { useRevealTimer } from "./workspace/useRevealTimer";
+import "../styles/workspace.css";
 
 type View = "list" | "add" | "edit";
 
