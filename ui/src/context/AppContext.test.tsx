@@ -7,8 +7,8 @@ import type { Route } from "../test/fakeShell";
 import { pageFunctionNames } from "../test/pageFunctions";
 import { credentialRecord as credential } from "../test/records";
 
-/** Renders a provider and hands back a live view of its value. */
-async function mountProvider() {
+/** Renders a provider and hands back a live view of its value, at once. */
+function renderProvider() {
   const ref: { current: AppContextValue | null } = { current: null };
   function Probe() {
     ref.current = useApp();
@@ -19,8 +19,14 @@ async function mountProvider() {
       <Probe />
     </AppProvider>,
   );
-  await waitFor(() => expect(ref.current?.loading).toBe(false));
   return () => ref.current!;
+}
+
+/** The same, once the start sequence has ended. */
+async function mountProvider() {
+  const app = renderProvider();
+  await waitFor(() => expect(app().loading).toBe(false));
+  return app;
 }
 
 const signedOut = { cmd_get_session_status: false, cmd_has_vault: true };
@@ -185,23 +191,14 @@ describe("start sequence", () => {
     const status = new Deferred<boolean>();
     const hasVault = new Deferred<boolean>();
     const shell = installFakeShell({ cmd_get_session_status: () => status.promise, cmd_has_vault: () => hasVault.promise });
-    const ref: { current: AppContextValue | null } = { current: null };
-    function Probe() {
-      ref.current = useApp();
-      return null;
-    }
-    render(
-      <AppProvider>
-        <Probe />
-      </AppProvider>,
-    );
+    const app = renderProvider();
     await waitFor(() => expect(shell.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault"]));
     await act(async () => hasVault.resolve(false));
-    expect(ref.current!.loading).toBe(true);
-    expect(ref.current!.isFirstTime).toBe(false);
+    expect(app().loading).toBe(true);
+    expect(app().isFirstTime).toBe(false);
     await act(async () => status.resolve(false));
-    await waitFor(() => expect(ref.current!.loading).toBe(false));
-    expect(ref.current!.isFirstTime).toBe(true);
+    await waitFor(() => expect(app().loading).toBe(false));
+    expect(app().isFirstTime).toBe(true);
   });
 });
 
