@@ -205,6 +205,46 @@ async function idlePss(tuning) {
   return pss;
 }
 
+async function roundTrips(tuning) {
+  const app = await startApp({ name: 'measure', env: { BRINDLEX_E2E_TUNING: tuning, BRINDLEX_LOG: 'off,brindlex-shell=debug', ...extraEnv, ...variantEnv } });
+  try {
+    await app.waitForText('.statusbar', 'bloqueada');
+    const before = app.log().length;
+    const timings = await app.asyncScript(function (count, done) {
+      const call = () => new Promise((resolve) => {
+        const ids = new Uint32Array(2);
+        crypto.getRandomValues(ids);
+        const ok = '_' + ids[0];
+        const bad = '_' + ids[1];
+        const end = (v) => { delete window[ok]; delete window[bad]; resolve(v); };
+        Object.defineProperty(window, ok, { configurable: true, value: end });
+        Object.defineProperty(window, bad, { configurable: true, value: end });
+        window.__APP_IPC__({ cmd: 'cmd_get_session_status', callback: ids[0], error: ids[1] });
+      });
+      (async () => {
+        for (let i = 0; i < 50; i++) await call();
+        const single = [];
+        for (let i = 0; i < count; i++) { const t = performance.now(); await call(); single.push(performance.now() - t); }
+        const batches = [];
+        for (let b = 0; b < count / 10; b++) { const t = performance.now(); for (let i = 0; i < 10; i++) await call(); batches.push((performance.now() - t) / 10); }
+        let step = Infinity, last = performance.now();
+        for (let i = 0; i < 200000 && step > 0.001; i++) { const x = performance.now(); if (x > last) { step = Math.min(step, x - last); last = x; } }
+        done({ single, batches, step });
+      })();
+    }, calls);
+    // The shell's debug line for each answered message carries a microsecond time: the gap between
+    // two calls made one after the other is one whole page -> native -> page round trip.
+    await sleep(500);
+    const stamps = app.log().slice(before).split('\n').filter((l) => l.includes('page message answered'))
+      .map((l) => { const m = l.match(/T(\d\d):(\d\d):(\d\d\.\d+)/); return (Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3])) * 1000; });
+    const single = stamps.slice(51, 51 + calls);
+    timings.native = single.slice(1).map((t, i) => t - single[i]);
+    return timings;
+  } finally {
+    await app.close();
+  }
+}
+
 // Signed in to a vault of `count` records through the sign-in screen, then idle on the workspace.
 async function signedInPss(tuning, count) {
   const password = 'Maestra#2026xy';
