@@ -2,7 +2,7 @@
 //
 //   node measure/measure.mjs [--runs 9] [--calls 1000] [--credentials 1000] [--binary path]
 //                            [--program label=path]... [--variant name=TUNING[|VAR=value,...]]...
-//                            [--startup-only]
+//                            [--startup-only] [--memory-runs 1]
 //
 // --program measures several builds of the program in the same run (each start of each build and
 // of the bare window taking turns), e.g. a change against the build before it; without it, the one
@@ -17,8 +17,9 @@
 //   command answered (the program only), and the first frame that is not one flat colour ("first
 //   paint") and the first frame equal to the picture after 4 s ("settled", the first screen), both
 //   from the window's pixels polled through tools/xhelper.c;
-// - PSS of the process tree (program, web and network processes) after 4 s idle on the first screen,
-//   and signed in to a vault of --credentials records after 4 s idle on the workspace;
+// - PSS and private memory of the process tree (program, web and network processes) after 4 s idle
+//   on the first screen, and signed in to a vault of --credentials records after 4 s idle on the
+//   workspace; --memory-runs rounds, medians;
 // - page -> native -> page round trip of cmd_get_session_status through the real channel, --calls
 //   calls one after another, timed in the page (median, p99; also in batches of 10 because the
 //   page's clock has a coarse step).
@@ -37,6 +38,7 @@ const option = (name, fallback) => {
 const runs = Number(option('--runs', 9));
 const credentialCount = Number(option('--credentials', 1000));
 const startupOnly = args.includes('--startup-only');
+const memoryRuns = Number(option('--memory-runs', 1));
 const calls = Number(option('--calls', 1000));
 // A variant: BRINDLEX_E2E_TUNING values, and after "|" extra environment for the program.
 const variants = [['default', '', {}]];
@@ -101,23 +103,33 @@ function pssKiB(pid) {
   return pssOf(tree(pid));
 }
 
+// PSS shares the pages that other processes map too (libraries, WebKit's processes of other
+// programs on the machine) among them, so it moves with whatever else runs; the private memory
+// (USS) beside it does not.
 function pssOf(pids) {
   let total = 0;
+  let own = 0;
   const parts = [];
   for (const p of pids) {
     try {
       const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      const kib = Number(rollup.match(/^Pss:\s+(\d+) kB/m)[1]);
+      const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm')) || [0, 0])[1]);
+      const kib = field('Pss');
       const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
       total += kib;
+      own += field('Private_Clean') + field('Private_Dirty');
       parts.push(`${name} ${(kib / 1024).toFixed(0)}`);
     } catch { /* gone */ }
   }
-  return { total, parts };
+  return { total, own, parts };
 }
 
-// The shell's and start-up's debug records carry a wall-clock time in microseconds.
-const startupLog = 'off,brindlex-e2e=debug,brindlex-shell=debug';
+const mib = (kib) => (kib / 1024).toFixed(0);
+function memoryLine(label, what, samples) {
+  return `  ${label}: ${what}: PSS median ${mib(median(samples.map((m) => m.total)))} MiB [${samples.map((m) => mib(m.total)).join(', ')}]` +
+         `, private ${mib(median(samples.map((m) => m.own)))} MiB; last: ${samples.at(-1).parts.join(', ')}`;
+}
+
 function logTimeUs(line) {
   const m = line.match(/^(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)\.(\d{6})([+-]\d\d):?(\d\d)/);
   if (!m) return null;
@@ -305,15 +317,23 @@ for (const [name, tuning, env] of variants) {
   console.log(`${name}${tuning ? ` (${tuning})` : ''}${Object.keys(env).length ? ` ${JSON.stringify(env)}` : ''}`);
   console.log(startupTable(starts));
   if (startupOnly) continue;
+  // Memory: --memory-runs rounds, the builds taking turns.
+  const memory = new Map(programs.map(([label]) => [label, { idle: [], signedIn: [] }]));
+  for (let r = 0; r < memoryRuns; r++) {
+    for (const [label, path] of programs) {
+      binary = path;
+      process.env.BRINDLEX_E2E_BINARY = path; // for the WebDriver sessions
+      memory.get(label).idle.push(await idlePss(tuning));
+      if (credentialCount > 0) memory.get(label).signedIn.push(await signedInPss(tuning, credentialCount));
+    }
+  }
   for (const [label, path] of programs) {
     binary = path;
-    process.env.BRINDLEX_E2E_BINARY = path; // for the WebDriver sessions
-    const pss = await idlePss(tuning);
-    const signedIn = credentialCount > 0 ? await signedInPss(tuning, credentialCount) : null;
+    process.env.BRINDLEX_E2E_BINARY = path;
     const rtt = await roundTrips(tuning);
-    console.log(`  ${label}: PSS at idle on the first screen: ${(pss.total / 1024).toFixed(0)} MiB (${pss.parts.join(', ')})`);
-    if (signedIn) {
-      console.log(`  ${label}: PSS at idle signed in, ${credentialCount} credentials: ${(signedIn.total / 1024).toFixed(0)} MiB (${signedIn.parts.join(', ')})`);
+    console.log(memoryLine(label, 'at idle on the first screen', memory.get(label).idle));
+    if (credentialCount > 0) {
+      console.log(memoryLine(label, `at idle signed in, ${credentialCount} credentials`, memory.get(label).signedIn));
     }
     console.log(`  ${label}: round trip (${calls} calls): median ${median(rtt.single).toFixed(3)} ms, p99 ${quantile(rtt.single, 0.99).toFixed(3)} ms` +
                 `; batches of 10: median ${median(rtt.batches).toFixed(3)} ms, p99 ${quantile(rtt.batches, 0.99).toFixed(3)} ms` +
