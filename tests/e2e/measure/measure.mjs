@@ -130,6 +130,8 @@ function memoryLine(label, what, samples) {
          `, private ${mib(median(samples.map((m) => m.own)))} MiB; last: ${samples.at(-1).parts.join(', ')}`;
 }
 
+// The shell's and start-up's debug records carry a wall-clock time in microseconds.
+const startupLog = 'off,brindlex-e2e=debug,brindlex-shell=debug';
 function logTimeUs(line) {
   const m = line.match(/^(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)\.(\d{6})([+-]\d\d):?(\d\d)/);
   if (!m) return null;
