@@ -9,9 +9,9 @@
 // --binary (default: build/default/brindlex-e2e).
 //
 // For each variant (the default settings, or BRINDLEX_E2E_TUNING values of the end-to-end build):
-// - start-up milestones, --runs pairs of fresh starts on fresh HOMEs, the program and the bare
-//   WebKitGTK window of tools/bare_window.c taking turns (which goes first alternates), medians and
-//   the ratio program / bare: main() (the program's first log record; the bare window's stamp),
+// - start-up milestones, --runs rounds of fresh starts on fresh HOMEs, each round one start of every
+//   build and of the bare WebKitGTK window of tools/bare_window.c (the order turning by one from
+//   round to round), medians and the ratio build / bare: main() (the program's first log record; the bare window's stamp),
 //   the web process executed (a child named WebKitWebProcess), the window mapped, the page's
 //   document starting (the script injected at document start posting its first message), the first
 //   command answered (the program only), and the first frame that is not one flat colour ("first
