@@ -171,6 +171,10 @@ void app_main(bool automation) {
     if (!formatter) {
         end_with_startup_failure(formatter.error());
     }
+#ifdef BRINDLEX_AUTOMATION
+    // The start-up measurement dates the program's start by this record.
+    (*formatter)->write("brindlex-e2e", LogLevel::debug, "main");
+#endif
     LogBridge bridge(**formatter);
     shell::forward_glib_log(bridge);
 

@@ -90,6 +90,15 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), self.get());
     self->responder_ = std::make_unique<ViewResponder>(view);
 
+    if (runtime.context.tuning.zoom > 0 && runtime.context.tuning.zoom != 1.0) {
+        webkit_web_view_set_zoom_level(view, runtime.context.tuning.zoom);
+    }
+
+    // The load starts WebKit's web process, the longest step of start-up: it goes first, and the
+    // window is built while that process starts.
+    const std::string page = own_origin_prefix + spec.page;
+    webkit_web_view_load_uri(view, page.c_str());
+
     GtkWidget* window = gtk_application_window_new(runtime.application);
     self->window_ = GTK_WINDOW(window);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
@@ -112,12 +121,6 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
         gtk_window_set_icon(self->window_, pixbuf.get());
     }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    if (runtime.context.tuning.zoom > 0 && runtime.context.tuning.zoom != 1.0) {
-        webkit_web_view_set_zoom_level(view, runtime.context.tuning.zoom);
-    }
-
-    const std::string page = own_origin_prefix + spec.page;
-    webkit_web_view_load_uri(view, page.c_str());
     if (spec.fullscreen) {
         gtk_window_fullscreen(self->window_);
     } else if (spec.maximized) {

@@ -80,6 +80,6 @@ describe("root view", () => {
       </StrictMode>,
     );
     await screen.findByText("Gestor de Contraseñas Seguro");
-    expect(shell.commands()).toEqual(["cmd_get_session_status", "cmd_logout", "cmd_has_vault"]);
+    expect(shell.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault", "cmd_logout"]);
   });
 });

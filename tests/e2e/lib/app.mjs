@@ -57,6 +57,7 @@
 //   reload()                          reloads the page and waits for it
 //   restart()                         quits the program and starts it again on the same HOME
 //   log()                             what the program wrote to stdout/stderr so far
+//   programPids()                     the program's pid and those of WebKit's processes under it
 //   close()                           quits the session, stops the driver and the program, removes
 //                                     the temporary folder (unless keep)
 //
@@ -78,6 +79,8 @@
 //   xhelper(args)                     runs tools/xhelper.c on that display ("close <title>",
 //                                     "icon <title>", "first-frame <ms> <title> <program>...")
 //   toolPath(name, libraries)         tools/<name>.c built (cc, linked with libraries) on first use
+//   bareWindowPath()                  tools/bare_window.c built: the plain WebKitGTK window that
+//                                     start-up timings are measured against
 //   By, Key, until                    re-exported from selenium-webdriver
 //
 // Environment: BRINDLEX_E2E_BINARY (default build/default/brindlex-e2e), BRINDLEX_BINARY (default:
@@ -188,6 +191,12 @@ export function toolPath(name, libraries) {
 // frames).
 export function xhelperPath() {
   return toolPath('xhelper', ['-lX11']);
+}
+
+// tools/bare_window.c: the plain GTK + WebKitGTK window that start-up timings are compared with.
+export function bareWindowPath() {
+  const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0', 'webkit2gtk-4.1']).toString();
+  return toolPath('bare_window', flags.trim().split(/\s+/));
 }
 
 export async function xhelper(args, { env = {} } = {}) {
@@ -380,7 +389,7 @@ class App {
   async quitSession() {
     const driverProcess = this.driverProcess;
     // The program and WebKit's processes under it, so all of them are gone before the folder is.
-    const programs = driverProcess && driverProcess.pid ? treeOf(driverProcess.pid).slice(1) : [];
+    const programs = this.programPids();
     if (this.driver) {
       const quit = this.driver.quit().catch(() => {});
       await Promise.race([quit, sleep(10000)]);
@@ -408,6 +417,11 @@ class App {
 
   log() {
     return this.logText;
+  }
+
+  // The program and WebKit's processes under it (not the driver).
+  programPids() {
+    return this.driverProcess && this.driverProcess.pid ? treeOf(this.driverProcess.pid).slice(1) : [];
   }
 
   // -- elements --

@@ -1,12 +1,25 @@
 // Start-up, round-trip and memory figures of the real program (not a test: prints numbers).
 //
-//   node measure/measure.mjs [--runs 5] [--calls 1000] [--variant name=TUNING[|VAR=value,...]]...
+//   node measure/measure.mjs [--runs 9] [--calls 1000] [--credentials 1000] [--binary path]
+//                            [--program label=path]... [--variant name=TUNING[|VAR=value,...]]...
+//                            [--startup-only] [--memory-runs 1]
+//
+// --program measures several builds of the program in the same run (each start of each build and
+// of the bare window taking turns), e.g. a change against the build before it; without it, the one
+// --binary (default: build/default/brindlex-e2e).
 //
 // For each variant (the default settings, or BRINDLEX_E2E_TUNING values of the end-to-end build):
-// - start -> first frame that shows the first screen (the pixels of the window polled through
-//   tools/xhelper.c; "settled" = the first frame equal to the picture after 4 s), median of --runs
-//   fresh starts on a fresh HOME;
-// - PSS of the process tree (program, web and network processes) after 4 s idle on that screen;
+// - start-up milestones, --runs rounds of fresh starts on fresh HOMEs, each round one start of every
+//   build and of the bare WebKitGTK window of tools/bare_window.c (the order turning by one from
+//   round to round), medians and the ratio build / bare: main() (the program's first log record; the bare window's stamp),
+//   the web process executed (a child named WebKitWebProcess), the window mapped, the page's
+//   document starting (the script injected at document start posting its first message), the first
+//   command answered (the program only), and the first frame that is not one flat colour ("first
+//   paint") and the first frame equal to the picture after 4 s ("settled", the first screen), both
+//   from the window's pixels polled through tools/xhelper.c;
+// - PSS and private memory of the process tree (program, web and network processes) after 4 s idle
+//   on the first screen, and signed in to a vault of --credentials records after 4 s idle on the
+//   workspace; --memory-runs rounds, medians;
 // - page -> native -> page round trip of cmd_get_session_status through the real channel, --calls
 //   calls one after another, timed in the page (median, p99; also in batches of 10 because the
 //   page's clock has a coarse step).
@@ -15,14 +28,17 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { binaries, ensureDisplay, removeRoot, startApp, xhelper, xhelperPath } from '../lib/app.mjs';
+import { bareWindowPath, binaries, ensureDisplay, removeRoot, startApp, totp, xhelper, xhelperPath } from '../lib/app.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
   const at = args.indexOf(name);
   return at >= 0 ? args[at + 1] : fallback;
 };
-const runs = Number(option('--runs', 5));
+const runs = Number(option('--runs', 9));
+const credentialCount = Number(option('--credentials', 1000));
+const startupOnly = args.includes('--startup-only');
+const memoryRuns = Number(option('--memory-runs', 1));
 const calls = Number(option('--calls', 1000));
 // A variant: BRINDLEX_E2E_TUNING values, and after "|" extra environment for the program.
 const variants = [['default', '', {}]];
@@ -34,10 +50,24 @@ args.forEach((value, i) => {
     variants.push([name, tuning, env]);
   }
 });
-const binary = option('--binary', binaries().e2e);
+const programs = [];
+args.forEach((value, i) => {
+  if (value === '--program') {
+    const [label, ...path] = args[i + 1].split('=');
+    programs.push([label, path.join('=')]);
+  }
+});
+if (!programs.length) programs.push(['Brindlex', option('--binary', binaries().e2e)]);
+let binary = programs[0][1];
 const extraEnv = Object.fromEntries((option('--env', '') || '').split(',').filter(Boolean).map((kv) => kv.split('=')));
 
-const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor((s.length - 1) / 2)]; };
+// The middle value; the mean of the two middle values for an even count.
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  if (!s.length) return NaN;
+  const mid = Math.floor(s.length / 2);
+  return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
+};
 const quantile = (xs, q) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.ceil(q * s.length) - 1)]; };
 
 function freshRoot() {
@@ -70,30 +100,110 @@ function tree(pid) {
 }
 
 function pssKiB(pid) {
+  return pssOf(tree(pid));
+}
+
+// PSS shares the pages that other processes map too (libraries, WebKit's processes of other
+// programs on the machine) among them, so it moves with whatever else runs; the private memory
+// (USS) beside it does not.
+function pssOf(pids) {
   let total = 0;
+  let own = 0;
   const parts = [];
-  for (const p of tree(pid)) {
+  for (const p of pids) {
     try {
       const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      const kib = Number(rollup.match(/^Pss:\s+(\d+) kB/m)[1]);
+      const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm')) || [0, 0])[1]);
+      const kib = field('Pss');
       const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
       total += kib;
+      own += field('Private_Clean') + field('Private_Dirty');
       parts.push(`${name} ${(kib / 1024).toFixed(0)}`);
     } catch { /* gone */ }
   }
-  return { total, parts };
+  return { total, own, parts };
 }
 
+const mib = (kib) => (kib / 1024).toFixed(0);
+function memoryLine(label, what, samples) {
+  return `  ${label}: ${what}: PSS median ${mib(median(samples.map((m) => m.total)))} MiB [${samples.map((m) => mib(m.total)).join(', ')}]` +
+         `, private ${mib(median(samples.map((m) => m.own)))} MiB; last: ${samples.at(-1).parts.join(', ')}`;
+}
+
+// The shell's and start-up's debug records carry a wall-clock time in microseconds.
+const startupLog = 'off,brindlex-e2e=debug,brindlex-shell=debug';
+function logTimeUs(line) {
+  const m = line.match(/^(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)\.(\d{6})([+-]\d\d):?(\d\d)/);
+  if (!m) return null;
+  const seconds = Date.parse(`${m[1]}T${m[2]}${m[4]}:${m[5]}`) / 1000;
+  return seconds * 1e6 + Number(m[3]);
+}
+
+// Milestones in ms from the spawn: the xhelper figures plus the program's own stamps.
+function milestones(out, bare) {
+  const lines = out.split('\n');
+  const frame = JSON.parse(lines.filter((line) => line.startsWith('{')).pop());
+  const at = (us) => (us === null || us === undefined ? NaN : (us - frame.spawn_epoch_us) / 1000);
+  const stamp = (test) => { const line = lines.find(test); return line ? logTimeUs(line) : null; };
+  const own = (name) => { const line = lines.find((l) => l.startsWith(`milestone ${name} `)); return line ? Number(line.split(' ')[2]) : null; };
+  return {
+    main: at(bare ? own('main') : stamp((l) => l.includes(' brindlex-e2e: main'))),
+    web_process: frame.web_process_ms >= 0 ? frame.web_process_ms : NaN,
+    mapped: frame.mapped_ms,
+    document: at(bare ? own('document') : stamp((l) => l.includes(' brindlex-shell: page loaded:'))),
+    first_answer: bare ? NaN : at(stamp((l) => l.includes(' brindlex-shell: page message answered'))),
+    first_paint: frame.first_paint_ms,
+    settled: frame.settled_ms,
+  };
+}
+
+// One start of a program build (`path`) or, with no path, of the bare window.
+async function startOnce(path, tuning) {
+  const bare = !path;
+  const root = freshRoot();
+  const env = bare ? envFor(root, '') : { ...envFor(root, tuning), BRINDLEX_LOG: startupLog };
+  const out = await xhelper(['first-frame', '4000', bare ? 'Bare' : 'Brindlex', bare ? bareWindowPath() : path], { env });
+  await sleep(500); // WebKit's helpers end a moment after the program
+  removeRoot(root);
+  return milestones(out, bare);
+}
+
+// Rounds of starts: every program build and the bare window once each, the order turning by one
+// from round to round.
 async function startupRuns(tuning) {
-  const results = [];
+  const entrants = [...programs, ['bare', null]];
+  const results = new Map(entrants.map(([label]) => [label, []]));
   for (let i = 0; i < runs; i++) {
-    const root = freshRoot();
-    const out = await xhelper(['first-frame', '4000', 'Brindlex', binary], { env: envFor(root, tuning) });
-    results.push(JSON.parse(out.split('\n').filter((line) => line.startsWith('{')).pop()));
-    await sleep(500); // WebKit's helpers end a moment after the program
-    removeRoot(root);
+    for (let k = 0; k < entrants.length; k++) {
+      const [label, path] = entrants[(i + k) % entrants.length];
+      results.get(label).push(await startOnce(path, tuning));
+    }
   }
   return results;
+}
+
+const milestoneNames = [
+  ['main', 'main()'],
+  ['web_process', 'web process executed'],
+  ['mapped', 'window mapped'],
+  ['document', 'document starts'],
+  ['first_answer', 'first command answered'],
+  ['first_paint', 'first paint'],
+  ['settled', 'first screen settled'],
+];
+
+function startupTable(results) {
+  const labels = [...results.keys()];
+  const builds = labels.filter((label) => label !== 'bare');
+  const cell = (x, digits = 0) => (Number.isFinite(x) ? x.toFixed(digits) : '-');
+  const rows = [`  start-up, ms from spawn (medians of ${runs} rounds): milestone | ${labels.join(' | ')} | ${builds.map((b) => `${b}/bare`).join(' | ')}`];
+  for (const [key, label] of milestoneNames) {
+    const medians = new Map(labels.map((l) => [l, median(results.get(l).map((r) => r[key]).filter(Number.isFinite))]));
+    const bare = medians.get('bare');
+    rows.push(`    ${label.padEnd(24)} | ${labels.map((l) => cell(medians.get(l)).padStart(5)).join(' | ')} | ${builds.map((b) => cell(medians.get(b) / bare, 2)).join(' | ')}`);
+  }
+  for (const l of labels) rows.push(`    settled, ${l}: [${results.get(l).map((r) => cell(r.settled)).join(', ')}]`);
+  return rows.join('\n');
 }
 
 async function idlePss(tuning) {
@@ -149,23 +259,89 @@ async function roundTrips(tuning) {
   }
 }
 
+// Signed in to a vault of `count` records through the sign-in screen, then idle on the workspace.
+async function signedInPss(tuning, count) {
+  const password = 'Maestra#2026xy';
+  const app = await startApp({ name: 'measure-pss', env: { BRINDLEX_E2E_TUNING: tuning, ...extraEnv, ...variantEnv } });
+  try {
+    await app.waitFor('.setup-card', { timeout: 60000 });
+    const ok = async (cmd, args) => {
+      const reply = await app.command(cmd, args);
+      if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
+      return reply.value;
+    };
+    const uri = await ok('cmd_initialize_vault', { masterPassword: password });
+    await ok('cmd_verify_otp_setup', { code: totp(uri) });
+    await ok('cmd_login', { masterPassword: password });
+    await ok('cmd_verify_login_otp', { code: totp(uri) });
+    const added = await app.asyncScript(function (total, done) {
+      const call = (cmd, args) => new Promise((resolve, reject) => {
+        const ids = new Uint32Array(2);
+        crypto.getRandomValues(ids);
+        const good = '_' + ids[0];
+        const bad = '_' + ids[1];
+        const finish = () => { delete window[good]; delete window[bad]; };
+        Object.defineProperty(window, good, { configurable: true, value: (v) => { finish(); resolve(v); } });
+        Object.defineProperty(window, bad, { configurable: true, value: (e) => { finish(); reject(e); } });
+        window.__APP_IPC__(Object.assign({ cmd, callback: ids[0], error: ids[1] }, args));
+      });
+      (async () => {
+        for (let i = 0; i < total; i++) {
+          await call('cmd_add_credential', { req: { service: `Servicio ${i}`, username: `usuario${i}@example.com`, password: `Clave#${i}-Segura`, url: `https://sitio${i % 400}.example/login`, notes: i % 5 === 0 ? `nota ${i}` : '', collection: null } });
+        }
+        done(total);
+      })().catch((error) => done(String(error)));
+    }, count);
+    if (added !== count) throw new Error(`seeding failed: ${added}`);
+    await ok('cmd_logout', {});
+    await app.reload();
+    await app.waitFor('#masterPassword', { timeout: 60000 });
+    await app.type('#masterPassword', password);
+    await app.clickButton('Ingresar');
+    await app.waitFor('#otpCode', { timeout: 60000 });
+    // A code near the end of its 30 s step may be refused by the time it arrives.
+    if ((Date.now() / 1000) % 30 > 26) await sleep(5000);
+    await app.type('#otpCode', totp(uri));
+    await app.clickButton('Verificar OTP');
+    await app.waitFor('.workspace .vault-row', { timeout: 60000 });
+    await sleep(4000);
+    return pssOf(app.programPids());
+  } finally {
+    await app.close();
+  }
+}
+
 xhelperPath();
+bareWindowPath();
 for (const [name, tuning, env] of variants) {
   variantEnv = env;
   const starts = await startupRuns(tuning);
-  const settled = starts.map((r) => r.settled_ms);
-  const painted = starts.map((r) => r.first_paint_ms);
-  const mapped = starts.map((r) => r.mapped_ms);
-  const pss = await idlePss(tuning);
-  const rtt = await roundTrips(tuning);
   console.log(`${name}${tuning ? ` (${tuning})` : ''}${Object.keys(env).length ? ` ${JSON.stringify(env)}` : ''}`);
-  console.log(`  first screen painted: median ${median(settled).toFixed(0)} ms [${settled.map((x) => x.toFixed(0)).join(', ')}]` +
-              `; first paint ${median(painted).toFixed(0)} ms; window mapped ${median(mapped).toFixed(0)} ms`);
-  console.log(`  PSS at idle: ${(pss.total / 1024).toFixed(0)} MiB (${pss.parts.join(', ')})`);
-  console.log(`  round trip (${calls} calls): median ${median(rtt.single).toFixed(3)} ms, p99 ${quantile(rtt.single, 0.99).toFixed(3)} ms` +
-              `; batches of 10: median ${median(rtt.batches).toFixed(3)} ms, p99 ${quantile(rtt.batches, 0.99).toFixed(3)} ms` +
-              `; page clock step ${rtt.step.toFixed(3)} ms`);
-  if (rtt.native.length) {
-    console.log(`  round trip from the shell's microsecond stamps (${rtt.native.length} gaps): median ${median(rtt.native).toFixed(3)} ms, p99 ${quantile(rtt.native, 0.99).toFixed(3)} ms, max ${Math.max(...rtt.native).toFixed(3)} ms`);
+  console.log(startupTable(starts));
+  if (startupOnly) continue;
+  // Memory: --memory-runs rounds, the builds taking turns.
+  const memory = new Map(programs.map(([label]) => [label, { idle: [], signedIn: [] }]));
+  for (let r = 0; r < memoryRuns; r++) {
+    for (const [label, path] of programs) {
+      binary = path;
+      process.env.BRINDLEX_E2E_BINARY = path; // for the WebDriver sessions
+      memory.get(label).idle.push(await idlePss(tuning));
+      if (credentialCount > 0) memory.get(label).signedIn.push(await signedInPss(tuning, credentialCount));
+    }
+  }
+  for (const [label, path] of programs) {
+    binary = path;
+    process.env.BRINDLEX_E2E_BINARY = path;
+    const rtt = await roundTrips(tuning);
+    console.log(memoryLine(label, 'at idle on the first screen', memory.get(label).idle));
+    if (credentialCount > 0) {
+      console.log(memoryLine(label, `at idle signed in, ${credentialCount} credentials`, memory.get(label).signedIn));
+    }
+    console.log(`  ${label}: round trip (${calls} calls): median ${median(rtt.single).toFixed(3)} ms, p99 ${quantile(rtt.single, 0.99).toFixed(3)} ms` +
+                `; batches of 10: median ${median(rtt.batches).toFixed(3)} ms, p99 ${quantile(rtt.batches, 0.99).toFixed(3)} ms` +
+                `; page clock step ${rtt.step.toFixed(3)} ms`);
+    if (rtt.native.length) {
+      console.log(`  ${label}: round trip from the shell's microsecond stamps (${rtt.native.length} gaps): median ${median(rtt.native).toFixed(3)} ms, p99 ${quantile(rtt.native, 0.99).toFixed(3)} ms, max ${Math.max(...rtt.native).toFixed(3)} ms`);
+    }
   }
 }

@@ -7,15 +7,19 @@
  *       prints the sizes held in the window's _NET_WM_ICON property, one "WxH" a line.
  *   xhelper first-frame <timeout ms> <title> <program> [arguments...]
  *       starts the program, polls the pixels of its window and prints one JSON object:
- *       {"mapped_ms", "first_paint_ms", "settled_ms", "frames"} -- the time from the start to the
- *       window being mapped, to the first frame that is not one flat colour, and to the first frame
- *       that already looks like the final one (the picture at the timeout), then stops the program
- *       with SIGTERM and adds "exit": its exit code.
+ *       {"spawn_epoch_us", "web_process_ms", "mapped_ms", "first_paint_ms", "settled_ms", "frames"}
+ *       -- the moment of the start (microseconds since the epoch, to place the program's own time
+ *       stamps), the time from the start to the program's web process being executed (a child named
+ *       WebKitWebProcess; -1 when none was seen), to the window being mapped, to the first frame that
+ *       is not one flat colour, and to the first frame that already looks like the final one (the
+ *       picture at the timeout), then stops the program with SIGTERM and adds "exit": its exit code.
  */
 #define _DEFAULT_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <ctype.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -29,6 +33,39 @@ static double now_ms(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (double)ts.tv_sec * 1000.0 + (double)ts.tv_nsec / 1e6;
+}
+
+static double epoch_us(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (double)ts.tv_sec * 1e6 + (double)ts.tv_nsec / 1e3;
+}
+
+/* True when a child of `parent` runs WebKit's web process (its name, cut to 15 characters by the
+ * kernel, is set when it executes the program). */
+static int has_web_process_child(pid_t parent) {
+    DIR *proc = opendir("/proc");
+    if (!proc) return 0;
+    int found = 0;
+    struct dirent *entry;
+    while (!found && (entry = readdir(proc)) != NULL) {
+        if (!isdigit((unsigned char)entry->d_name[0])) continue;
+        char path[300], text[512];
+        snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        FILE *file = fopen(path, "r");
+        if (!file) continue;
+        size_t length = fread(text, 1, sizeof text - 1, file);
+        fclose(file);
+        text[length] = '\0';
+        char *open = strchr(text, '('), *close = strrchr(text, ')');
+        if (!open || !close || close < open) continue;
+        int ppid = 0;
+        char state;
+        if (sscanf(close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent) continue;
+        found = strncmp(open + 1, "WebKitWebProces", 15) == 0;
+    }
+    closedir(proc);
+    return found;
 }
 
 static int ignore_errors(Display *display, XErrorEvent *event) {
@@ -153,6 +190,7 @@ static double difference(const Frame *a, const Frame *b) {
 }
 
 static int first_frame(Display *display, double timeout_ms, const char *title, char **argv) {
+    double start_epoch = epoch_us();
     double start = now_ms();
     pid_t child = fork();
     if (child < 0) return 1;
@@ -162,7 +200,7 @@ static int first_frame(Display *display, double timeout_ms, const char *title, c
     }
     static Frame frames[MAX_FRAMES];
     int count = 0;
-    double mapped = -1;
+    double mapped = -1, web_process = -1;
     Window window = 0;
     uint64_t last_hash = 0;
     while (now_ms() - start < timeout_ms) {
@@ -171,6 +209,7 @@ static int first_frame(Display *display, double timeout_ms, const char *title, c
             printf("{\"error\": \"the program ended early\", \"exit\": %d}\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
             return 1;
         }
+        if (web_process < 0 && has_web_process_child(child)) web_process = now_ms() - start;
         if (!window) {
             window = find_window(display, title, 200);
             if (!window) {
@@ -219,8 +258,9 @@ static int first_frame(Display *display, double timeout_ms, const char *title, c
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
-    printf("{\"mapped_ms\": %.1f, \"first_paint_ms\": %.1f, \"settled_ms\": %.1f, \"frames\": %d, \"exit\": %d}\n",
-           mapped, first_paint, settled, count, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    printf("{\"spawn_epoch_us\": %.0f, \"web_process_ms\": %.1f, \"mapped_ms\": %.1f, \"first_paint_ms\": %.1f, "
+           "\"settled_ms\": %.1f, \"frames\": %d, \"exit\": %d}\n",
+           start_epoch, web_process, mapped, first_paint, settled, count, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     for (int i = 0; i < count; ++i) free(frames[i].pixels);
     return 0;
 }

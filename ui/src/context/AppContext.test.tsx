@@ -7,8 +7,8 @@ import type { Route } from "../test/fakeShell";
 import { pageFunctionNames } from "../test/pageFunctions";
 import { credentialRecord as credential } from "../test/records";
 
-/** Renders a provider and hands back a live view of its value. */
-async function mountProvider() {
+/** Renders a provider and hands back a live view of its value, at once. */
+function renderProvider() {
   const ref: { current: AppContextValue | null } = { current: null };
   function Probe() {
     ref.current = useApp();
@@ -19,8 +19,14 @@ async function mountProvider() {
       <Probe />
     </AppProvider>,
   );
-  await waitFor(() => expect(ref.current?.loading).toBe(false));
   return () => ref.current!;
+}
+
+/** The same, once the start sequence has ended. */
+async function mountProvider() {
+  const app = renderProvider();
+  await waitFor(() => expect(app().loading).toBe(false));
+  return app;
 }
 
 const signedOut = { cmd_get_session_status: false, cmd_has_vault: true };
@@ -41,7 +47,7 @@ describe("start sequence", () => {
       name: "flag and open session: restores the list",
       flag: "true",
       routes: { cmd_get_session_status: true, cmd_get_credentials: [credential(1, "a")], cmd_has_vault: true },
-      sent: ["cmd_get_session_status", "cmd_get_credentials", "cmd_has_vault"],
+      sent: ["cmd_get_session_status", "cmd_has_vault", "cmd_get_credentials"],
       authenticated: true,
       firstTime: false,
       credentials: 1,
@@ -61,7 +67,7 @@ describe("start sequence", () => {
       name: "no flag and an open session: signs it out first",
       flag: null,
       routes: { cmd_get_session_status: true, cmd_logout: null, cmd_has_vault: true },
-      sent: ["cmd_get_session_status", "cmd_logout", "cmd_has_vault"],
+      sent: ["cmd_get_session_status", "cmd_has_vault", "cmd_logout"],
       authenticated: false,
       firstTime: false,
       credentials: 0,
@@ -81,7 +87,7 @@ describe("start sequence", () => {
       name: `flag ${JSON.stringify(flag)} is not "true"`,
       flag,
       routes: { cmd_get_session_status: true, cmd_logout: null, cmd_has_vault: true },
-      sent: ["cmd_get_session_status", "cmd_logout", "cmd_has_vault"],
+      sent: ["cmd_get_session_status", "cmd_has_vault", "cmd_logout"],
       authenticated: false,
       firstTime: false,
       credentials: 0,
@@ -90,8 +96,28 @@ describe("start sequence", () => {
     {
       name: "a failing status: skips the rest, signed out",
       flag: "true",
-      routes: { cmd_get_session_status: refuse("boom") },
-      sent: ["cmd_get_session_status"],
+      routes: { cmd_get_session_status: refuse("boom"), cmd_has_vault: true },
+      sent: ["cmd_get_session_status", "cmd_has_vault"],
+      authenticated: false,
+      firstTime: false,
+      credentials: 0,
+      flagAfter: "true",
+    },
+    {
+      name: "a failing status and no vault: the vault's answer is not used, signed out",
+      flag: null,
+      routes: { cmd_get_session_status: refuse("boom"), cmd_has_vault: false },
+      sent: ["cmd_get_session_status", "cmd_has_vault"],
+      authenticated: false,
+      firstTime: false,
+      credentials: 0,
+      flagAfter: null,
+    },
+    {
+      name: "a failing restore of the list and no vault: the vault's answer is not used",
+      flag: "true",
+      routes: { cmd_get_session_status: true, cmd_get_credentials: refuse("x"), cmd_has_vault: false },
+      sent: ["cmd_get_session_status", "cmd_has_vault", "cmd_get_credentials"],
       authenticated: false,
       firstTime: false,
       credentials: 0,
@@ -101,7 +127,7 @@ describe("start sequence", () => {
       name: "a failing vault check after a restore: signed out, list kept unseen",
       flag: "true",
       routes: { cmd_get_session_status: true, cmd_get_credentials: [credential(1, "a")], cmd_has_vault: refuse("x") },
-      sent: ["cmd_get_session_status", "cmd_get_credentials", "cmd_has_vault"],
+      sent: ["cmd_get_session_status", "cmd_has_vault", "cmd_get_credentials"],
       authenticated: false,
       firstTime: false,
       credentials: 1,
@@ -110,8 +136,8 @@ describe("start sequence", () => {
     {
       name: "a failing sign-out of a stray session: skips the vault check",
       flag: null,
-      routes: { cmd_get_session_status: true, cmd_logout: refuse("x") },
-      sent: ["cmd_get_session_status", "cmd_logout"],
+      routes: { cmd_get_session_status: true, cmd_logout: refuse("x"), cmd_has_vault: false },
+      sent: ["cmd_get_session_status", "cmd_has_vault", "cmd_logout"],
       authenticated: false,
       firstTime: false,
       credentials: 0,
@@ -159,6 +185,20 @@ describe("start sequence", () => {
     status.resolve(false);
     await waitFor(() => expect(ref.current!.loading).toBe(false));
     expect(shell.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault"]);
+  });
+
+  it("asks both questions at once and ends only after the later answer", async () => {
+    const status = new Deferred<boolean>();
+    const hasVault = new Deferred<boolean>();
+    const shell = installFakeShell({ cmd_get_session_status: () => status.promise, cmd_has_vault: () => hasVault.promise });
+    const app = renderProvider();
+    await waitFor(() => expect(shell.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault"]));
+    await act(async () => hasVault.resolve(false));
+    expect(app().loading).toBe(true);
+    expect(app().isFirstTime).toBe(false);
+    await act(async () => status.resolve(false));
+    await waitFor(() => expect(app().loading).toBe(false));
+    expect(app().isFirstTime).toBe(true);
   });
 });
 

@@ -120,8 +120,14 @@ export function AppProvider({ children }: { children: ReactNode }) {
     started.current = true;
     void (async () => {
       try {
+        // The two questions go out together (their answers do not depend on each other) and are
+        // used in the order of the steps: the vault's answer only after the session's steps, and
+        // not at all when one of those fails.
+        const status = cmdGetSessionStatus();
+        const hasVault = cmdHasVault();
+        hasVault.catch(() => undefined); // read below, or dropped with the steps it follows
         if (readStorage(session, SESSION_KEY) === "true") {
-          if (await cmdGetSessionStatus()) {
+          if (await status) {
             const list = await cmdGetCredentials();
             setCredentials(list);
             setIsAuthenticated(true);
@@ -130,13 +136,12 @@ export function AppProvider({ children }: { children: ReactNode }) {
           }
         } else {
           // An open session that this page session did not sign into is closed first.
-          if (await cmdGetSessionStatus()) {
+          if (await status) {
             await cmdLogout();
           }
           setIsAuthenticated(false);
         }
-        const hasVault = await cmdHasVault();
-        setIsFirstTime(!hasVault);
+        setIsFirstTime(!(await hasVault));
       } catch {
         setIsAuthenticated(false);
       } finally {
