@@ -41,7 +41,7 @@ struct Step {
 };
 
 // Bigger, then smaller (the mapping is kept), then bigger than all before (it grows), then the
-// program's own costs on a smaller memory again.
+// program's passes and lanes on less memory again.
 constexpr Step kSteps[] = {
     {Argon2Variant::Argon2id, 19, 4096, 3, 4, 32}, {Argon2Variant::Argon2i, 19, 256, 2, 1, 16},
     {Argon2Variant::Argon2d, 16, 1024, 1, 8, 64},  {Argon2Variant::Argon2id, 19, 16384, 2, 2, 100},
