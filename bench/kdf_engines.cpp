@@ -1,6 +1,7 @@
 // The key derivation's engines at the program's parameters (Argon2id, 64 MiB, t = 3, p = 4, 32-byte
-// tag): one derivation, and the two that a sign-in or a vault creation runs. libargon2 with its own
-// allocation is the yardstick; run all in one invocation, e.g.
+// tag): one derivation, and the two that a sign-in or a vault creation runs, each in its own mapping
+// or (sign-in's way) both in one workspace. libargon2 with its own allocation is the yardstick; run
+// all in one invocation, e.g.
 //   bench_kdf_engines --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include "crypto/argon2_raw.hpp"
 #include "crypto/kdf.hpp"
@@ -16,7 +17,9 @@ using brindlex::crypto::Argon2Engine;
 constexpr std::string_view kPassword = "Una contrase\xC3\xB1"
                                        "a maestra larga";
 
-void BM_Derivations(benchmark::State& state, Argon2Engine engine, int derivations) {
+// `shared`: the derivations of one iteration work in one KdfWorkspace, made afresh for each
+// iteration as sign-in makes one for each attempt.
+void BM_Derivations(benchmark::State& state, Argon2Engine engine, int derivations, bool shared) {
     if (!brindlex::crypto::argon2_engine_available(engine)) {
         state.SkipWithError("this processor cannot run the engine");
         return;
@@ -25,8 +28,11 @@ void BM_Derivations(benchmark::State& state, Argon2Engine engine, int derivation
     const auto input = brindlex::crypto::system_argon2_parameters(kPassword, salt);
     std::array<std::uint8_t, 32> out{};
     for (auto _ : state) {
+        brindlex::crypto::KdfWorkspace workspace;
         for (int i = 0; i < derivations; ++i) {
-            if (brindlex::crypto::run_argon2_with(engine, input, out) != 0) {
+            const int result = shared ? brindlex::crypto::run_argon2_with(engine, input, out, workspace)
+                                      : brindlex::crypto::run_argon2_with(engine, input, out);
+            if (result != 0) {
                 state.SkipWithError("derivation failed");
                 return;
             }
@@ -35,16 +41,20 @@ void BM_Derivations(benchmark::State& state, Argon2Engine engine, int derivation
     }
 }
 
-#define KDF_BENCHMARK(name, engine, derivations)                                                             \
-    BENCHMARK_CAPTURE(BM_Derivations, name, engine, derivations)->Unit(benchmark::kMillisecond)->Iterations(2)
+#define KDF_BENCHMARK(name, engine, derivations, shared)                                                     \
+    BENCHMARK_CAPTURE(BM_Derivations, name, engine, derivations, shared)                                     \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(2)
 
-KDF_BENCHMARK(libargon2_x1, Argon2Engine::Reference, 1);
-KDF_BENCHMARK(libargon2_x2, Argon2Engine::Reference, 2);
-KDF_BENCHMARK(libargon2_huge_pages_x1, Argon2Engine::ReferenceHugePages, 1);
-KDF_BENCHMARK(libargon2_huge_pages_x2, Argon2Engine::ReferenceHugePages, 2);
-KDF_BENCHMARK(ssse3_huge_pages_x1, Argon2Engine::Ssse3, 1);
-KDF_BENCHMARK(ssse3_huge_pages_x2, Argon2Engine::Ssse3, 2);
-KDF_BENCHMARK(avx2_huge_pages_x1, Argon2Engine::Avx2, 1);
-KDF_BENCHMARK(avx2_huge_pages_x2, Argon2Engine::Avx2, 2);
+KDF_BENCHMARK(libargon2_x1, Argon2Engine::Reference, 1, false);
+KDF_BENCHMARK(libargon2_x2, Argon2Engine::Reference, 2, false);
+KDF_BENCHMARK(libargon2_huge_pages_x1, Argon2Engine::ReferenceHugePages, 1, false);
+KDF_BENCHMARK(libargon2_huge_pages_x2, Argon2Engine::ReferenceHugePages, 2, false);
+KDF_BENCHMARK(ssse3_huge_pages_x1, Argon2Engine::Ssse3, 1, false);
+KDF_BENCHMARK(ssse3_huge_pages_x2, Argon2Engine::Ssse3, 2, false);
+KDF_BENCHMARK(avx2_huge_pages_x1, Argon2Engine::Avx2, 1, false);
+KDF_BENCHMARK(avx2_huge_pages_x2, Argon2Engine::Avx2, 2, false);
+KDF_BENCHMARK(ssse3_shared_workspace_x2, Argon2Engine::Ssse3, 2, true);
+KDF_BENCHMARK(avx2_shared_workspace_x2, Argon2Engine::Avx2, 2, true);
 
 } // namespace

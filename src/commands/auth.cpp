@@ -29,12 +29,14 @@ CommandResult<bool> cmd_login(std::string master_password_argument, AppState& st
     if (salt->size() != crypto::kVaultSaltSize) {
         return std::unexpected(AuthError::internal("Salt de tamaño inválido").text());
     }
-    if (!crypto::verify_master_password(master_password.get(), config->master_password_hash)) {
+    // Both derivations work in one mapping: the second would otherwise fault in and zero 64 MiB afresh.
+    crypto::KdfWorkspace workspace;
+    if (!crypto::verify_master_password(master_password.get(), config->master_password_hash, workspace)) {
         return std::unexpected(AuthError::invalid_password().text());
     }
-    auto key =
-        crypto::derive_key(master_password.get(),
-                           std::span<const std::uint8_t, crypto::kVaultSaltSize>(salt->data(), salt->size()));
+    auto key = crypto::derive_key(
+        master_password.get(),
+        std::span<const std::uint8_t, crypto::kVaultSaltSize>(salt->data(), salt->size()), workspace);
     if (!key) {
         return std::unexpected(AuthError::internal(std::move(key.error())).text());
     }

@@ -1,7 +1,6 @@
 #include "crypto/argon2_core.hpp"
 
 #include "crypto/blake2b.hpp"
-#include "crypto/working_memory.hpp"
 
 #include <algorithm>
 #include <argon2.h>
@@ -308,14 +307,16 @@ bool argon2_core_accepts(const Argon2Input& input, std::size_t out_size) {
            std::uint64_t{input.memory_kib} >= std::uint64_t{2} * sync_points * input.lanes;
 }
 
-int run_argon2_core(const Argon2Input& input, std::span<std::uint8_t> out, Argon2Compress compress) {
+int run_argon2_core(const Argon2Input& input, std::span<std::uint8_t> out, Argon2Compress compress,
+                    KdfWorkspace& workspace) {
     const std::uint32_t segment_length = input.memory_kib / (sync_points * input.lanes);
     const std::size_t block_count = std::size_t{segment_length} * sync_points * input.lanes;
-    auto memory = WorkingMemory::map(block_count * sizeof(Argon2Block));
-    if (!memory) {
+    std::uint8_t* memory = workspace.acquire(block_count * sizeof(Argon2Block));
+    if (memory == nullptr) {
         return ARGON2_MEMORY_ALLOCATION_ERROR;
     }
-    Filler filler(input, reinterpret_cast<Argon2Block*>(memory->data()), compress);
+    const KdfWorkspaceWipe wipe(workspace);
+    Filler filler(input, reinterpret_cast<Argon2Block*>(memory), compress);
     auto h0 = initial_hash(input, out.size());
     filler.seed(h0);
     OPENSSL_cleanse(h0.data(), h0.size());

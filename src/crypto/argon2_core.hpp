@@ -2,6 +2,7 @@
 
 #include "crypto/argon2_block.hpp"
 #include "crypto/argon2_raw.hpp"
+#include "crypto/kdf_workspace.hpp"
 
 #include <cstdint>
 #include <span>
@@ -17,7 +18,8 @@ namespace brindlex::crypto {
 bool argon2_core_accepts(const Argon2Input& input, std::size_t out_size);
 
 // libargon2's result code: ARGON2_OK, or ARGON2_MEMORY_ALLOCATION_ERROR when the working memory
-// cannot be mapped. Requires argon2_core_accepts().
-int run_argon2_core(const Argon2Input& input, std::span<std::uint8_t> out, Argon2Compress compress);
+// cannot be mapped. Works in `workspace`, which it leaves wiped. Requires argon2_core_accepts().
+int run_argon2_core(const Argon2Input& input, std::span<std::uint8_t> out, Argon2Compress compress,
+                    KdfWorkspace& workspace);
 
 } // namespace brindlex::crypto

@@ -115,10 +115,21 @@ Argon2Engine fastest_argon2_engine() {
 }
 
 int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out) {
-    return run_argon2_with(fastest_argon2_engine(), input, out);
+    KdfWorkspace workspace;
+    return run_argon2_with(fastest_argon2_engine(), input, out, workspace);
 }
 
 int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std::uint8_t> out) {
+    KdfWorkspace workspace;
+    return run_argon2_with(engine, input, out, workspace);
+}
+
+int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out, KdfWorkspace& workspace) {
+    return run_argon2_with(fastest_argon2_engine(), input, out, workspace);
+}
+
+int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std::uint8_t> out,
+                    KdfWorkspace& workspace) {
     if (!argon2_engine_available(engine)) {
         engine = Argon2Engine::ReferenceHugePages;
     }
@@ -126,7 +137,8 @@ int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std
     const bool own_fill = engine == Argon2Engine::Avx2 || engine == Argon2Engine::Ssse3;
     if (own_fill && argon2_core_accepts(input, out.size())) {
         return run_argon2_core(input, out,
-                               engine == Argon2Engine::Avx2 ? argon2_compress_avx2 : argon2_compress_ssse3);
+                               engine == Argon2Engine::Avx2 ? argon2_compress_avx2 : argon2_compress_ssse3,
+                               workspace);
     }
     return run_libargon2(input, out, engine != Argon2Engine::Reference);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/kdf_workspace.hpp"
 #include "crypto/phc.hpp"
 
 #include <cstdint>
@@ -45,6 +46,12 @@ int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out);
 
 // The same with a given engine; one this processor cannot run is replaced by libargon2 on huge pages.
 int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std::uint8_t> out);
+
+// The same two in `workspace`, so that derivations in a row fault in and zero their memory only once.
+// libargon2's engines, which take no memory from outside, keep their own allocation.
+int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out, KdfWorkspace& workspace);
+int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std::uint8_t> out,
+                    KdfWorkspace& workspace);
 
 // libargon2's number for the variant (argon2_type), which Argon2 also hashes into its first block.
 int argon2_type_code(Argon2Variant variant);

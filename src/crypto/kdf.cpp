@@ -37,8 +37,15 @@ Argon2Input system_argon2_parameters(std::string_view password, std::span<const 
 
 std::expected<VaultKey, std::string> derive_key(std::string_view password,
                                                 std::span<const std::uint8_t, kVaultSaltSize> salt) {
+    KdfWorkspace workspace;
+    return derive_key(password, salt, workspace);
+}
+
+std::expected<VaultKey, std::string> derive_key(std::string_view password,
+                                                std::span<const std::uint8_t, kVaultSaltSize> salt,
+                                                KdfWorkspace& workspace) {
     VaultKey key;
-    const int result = run_argon2(system_argon2_parameters(password, salt), key.mutable_bytes());
+    const int result = run_argon2(system_argon2_parameters(password, salt), key.mutable_bytes(), workspace);
     if (result != ARGON2_OK) {
         return std::unexpected(std::string("Error derivando clave"));
     }
@@ -71,6 +78,11 @@ std::expected<std::string, std::string> hash_master_password(std::string_view pa
 }
 
 bool verify_master_password(std::string_view password, std::string_view verifier) {
+    KdfWorkspace workspace;
+    return verify_master_password(password, verifier, workspace);
+}
+
+bool verify_master_password(std::string_view password, std::string_view verifier, KdfWorkspace& workspace) {
     const auto phc = parse_phc_string(verifier);
     if (!phc || phc->memory_kib > max_verifier_memory_kib || phc->passes > max_verifier_passes) {
         return false;
@@ -84,7 +96,7 @@ bool verify_master_password(std::string_view password, std::string_view verifier
     input.lanes = phc->lanes;
     input.password = password;
     input.salt = phc->salt;
-    const bool match = run_argon2(input, computed) == ARGON2_OK &&
+    const bool match = run_argon2(input, computed, workspace) == ARGON2_OK &&
                        CRYPTO_memcmp(computed.data(), phc->hash.data(), computed.size()) == 0;
     OPENSSL_cleanse(computed.data(), computed.size());
     return match;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/argon2_raw.hpp"
+#include "crypto/kdf_workspace.hpp"
 #include "crypto/vault_key.hpp"
 
 #include <cstddef>
@@ -23,6 +24,10 @@ Argon2Input system_argon2_parameters(std::string_view password, std::span<const 
 // the input (a password of 2^32 bytes or more) or the 64 MiB of working memory being unavailable.
 std::expected<VaultKey, std::string> derive_key(std::string_view password,
                                                 std::span<const std::uint8_t, kVaultSaltSize> salt);
+// The same in the caller's `workspace` (see KdfWorkspace), left wiped.
+std::expected<VaultKey, std::string> derive_key(std::string_view password,
+                                                std::span<const std::uint8_t, kVaultSaltSize> salt,
+                                                KdfWorkspace& workspace);
 
 // The master-password verifier: a 118-character PHC string with a fresh 32-byte salt of its own.
 // Failure texts: "Salt inválido: {}" and "Error generando hash: {}".
@@ -37,5 +42,7 @@ inline constexpr std::uint32_t max_verifier_passes = 16 * 3;
 // the verifier. Any verifier that cannot be used is simply no match, among them one asking for more
 // than the bounds above (refused before any derivation).
 bool verify_master_password(std::string_view password, std::string_view verifier);
+// The same in the caller's `workspace`, grown when the verifier asks for more memory; left wiped.
+bool verify_master_password(std::string_view password, std::string_view verifier, KdfWorkspace& workspace);
 
 } // namespace brindlex::crypto

@@ -274,5 +274,48 @@ TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
     }
 }
 
+// Sign-in's order in one workspace: a verifier's own costs (smaller, ours, twice ours), a failed
+// match and the key. Every answer is the one a fresh mapping gives, and only zeros are left between.
+TEST(KdfWorkspace, SignInsDerivationsShareOneWorkspaceWithTheSameAnswers) {
+    const std::vector<std::uint8_t> salt = bytes_of("salinidad-16byte");
+    crypto::Argon2Input input;
+    input.memory_kib = 2 * 65536;
+    input.passes = 1;
+    input.lanes = 4;
+    input.password = kPassword;
+    input.salt = salt;
+    crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
+                          .version = 19,
+                          .memory_kib = input.memory_kib,
+                          .passes = 1,
+                          .lanes = 4,
+                          .salt = salt,
+                          .hash = std::vector<std::uint8_t>(32)};
+    ASSERT_EQ(crypto::run_argon2_with(crypto::Argon2Engine::Reference, input, phc.hash), 0);
+    const std::string bigger = crypto::format_phc_string(phc).value();
+
+    const auto vault_salt = salt_of(kSalt);
+    crypto::KdfWorkspace workspace;
+    const auto expect_key = [&] {
+        const auto key = crypto::derive_key(kPassword, vault_salt, workspace);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(to_hex(key->bytes()), kKeyHex);
+        EXPECT_TRUE(testing::all_zero(workspace.contents()));
+    };
+    const auto expect_verify = [&](std::string_view password, std::string_view verifier, bool match) {
+        EXPECT_EQ(crypto::verify_master_password(password, verifier, workspace), match) << verifier;
+        EXPECT_TRUE(testing::all_zero(workspace.contents())) << verifier;
+    };
+    expect_verify(kForeign[1].password, kForeign[1].verifier, true);
+    expect_key();
+    expect_verify(kPassword, kVerifier, true);
+    expect_verify("otra clave", kVerifier, false);
+    expect_key();
+    expect_verify(kPassword, bigger, true);
+    EXPECT_GE(workspace.contents().size(), std::size_t{2} * 65536 * 1024);
+    expect_key();
+    expect_verify(kForeign[0].password, kForeign[0].verifier, true);
+}
+
 } // namespace
 } // namespace brindlex

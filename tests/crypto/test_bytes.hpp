@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +34,18 @@ inline std::string to_hex(const auto& bytes) {
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return {text.begin(), text.end()};
+}
+
+// Whether every byte is zero; compared a piece at a time, so scanning 64 MiB stays quick in a debug build.
+inline bool all_zero(std::span<const std::uint8_t> bytes) {
+    static constexpr std::array<std::uint8_t, 65536> zeros{};
+    for (std::size_t at = 0; at < bytes.size(); at += zeros.size()) {
+        const std::size_t length = std::min(zeros.size(), bytes.size() - at);
+        if (std::memcmp(bytes.data() + at, zeros.data(), length) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace brindlex::testing
