@@ -3,7 +3,6 @@
 #include <argon2.h>
 #include <cstdint>
 #include <limits>
-#include <openssl/crypto.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -61,26 +60,6 @@ std::uint8_t* map_working_memory(std::size_t bytes) {
 void unmap_working_memory(std::uint8_t* memory, std::size_t bytes) {
     if (memory != nullptr) {
         ::munmap(memory, round_up(bytes, page_size()));
-    }
-}
-
-std::optional<WorkingMemory> WorkingMemory::map(std::size_t bytes) {
-    std::uint8_t* memory = map_working_memory(bytes);
-    if (memory == nullptr) {
-        return std::nullopt;
-    }
-    return WorkingMemory(memory, bytes);
-}
-
-WorkingMemory::WorkingMemory(WorkingMemory&& other) noexcept : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-}
-
-WorkingMemory::~WorkingMemory() {
-    if (data_ != nullptr) {
-        OPENSSL_cleanse(data_, size_);
-        unmap_working_memory(data_, size_);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace brindlex::crypto {
 
@@ -14,25 +13,6 @@ namespace brindlex::crypto {
 std::uint8_t* map_working_memory(std::size_t bytes);
 // Unmaps without wiping: for memory the caller has wiped already.
 void unmap_working_memory(std::uint8_t* memory, std::size_t bytes);
-
-// A mapping that is wiped and unmapped when it goes away.
-class WorkingMemory {
-public:
-    static std::optional<WorkingMemory> map(std::size_t bytes);
-    ~WorkingMemory();
-    WorkingMemory(WorkingMemory&& other) noexcept;
-    WorkingMemory& operator=(WorkingMemory&&) = delete;
-    WorkingMemory(const WorkingMemory&) = delete;
-    WorkingMemory& operator=(const WorkingMemory&) = delete;
-
-    std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-
-private:
-    WorkingMemory(std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t* data_;
-    std::size_t size_;
-};
 
 // libargon2's allocate_cbk / free_cbk over the mapping above. libargon2 wipes the memory itself
 // before it hands it back.

@@ -239,7 +239,6 @@ TEST(Argon2Engines, RefusalsCarryLibargon2sCodes) {
 TEST(WorkingMemory, AMappingThatCannotBeMadeIsNullNotACrash) {
     EXPECT_EQ(crypto::map_working_memory(std::numeric_limits<std::size_t>::max() / 2), nullptr);
     EXPECT_EQ(crypto::map_working_memory(0), nullptr);
-    EXPECT_FALSE(crypto::WorkingMemory::map(std::numeric_limits<std::size_t>::max() / 2));
     std::uint8_t* memory = nullptr;
     EXPECT_EQ(crypto::argon2_allocate_working_memory(&memory, std::numeric_limits<std::size_t>::max() / 2),
               ARGON2_MEMORY_ALLOCATION_ERROR);
@@ -248,16 +247,16 @@ TEST(WorkingMemory, AMappingThatCannotBeMadeIsNullNotACrash) {
 
 TEST(WorkingMemory, SmallAndHugeMappingsAreZeroedWritableAndAligned) {
     for (const std::size_t size : {std::size_t{1024}, std::size_t{3} << 20, std::size_t{64} << 20}) {
-        auto memory = crypto::WorkingMemory::map(size);
-        ASSERT_TRUE(memory) << size;
-        EXPECT_EQ(memory->size(), size);
-        EXPECT_EQ(memory->data()[0], 0);
-        EXPECT_EQ(memory->data()[size - 1], 0);
-        memory->data()[0] = 1;
-        memory->data()[size - 1] = 1;
+        std::uint8_t* memory = crypto::map_working_memory(size);
+        ASSERT_NE(memory, nullptr) << size;
+        EXPECT_EQ(memory[0], 0);
+        EXPECT_EQ(memory[size - 1], 0);
+        memory[0] = 1;
+        memory[size - 1] = 1;
         if (size >= (std::size_t{2} << 20)) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory->data()) % (std::size_t{2} << 20), 0U) << size;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % (std::size_t{2} << 20), 0U) << size;
         }
+        crypto::unmap_working_memory(memory, size);
     }
 }
 
