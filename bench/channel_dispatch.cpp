@@ -5,7 +5,7 @@
 //   - sign-in (cmd_login, then cmd_verify_login_otp) with 1,000 and 10,000 credentials, against its
 //     yardstick, two bare key derivations: everything but the derivations should cost next to nothing;
 //   - the 10,000-credential sign-in reply in its two native parts: the body (rows read and opened,
-//     the list copied) and sending it (JSON text and reply script).
+//     the list kept in the session and lent to the reply) and sending it (JSON text and reply script).
 
 #include "bench_vault.hpp"
 #include "channel/accept.hpp"
@@ -242,8 +242,9 @@ void BM_TwoDerivations(benchmark::State& bench) {
 }
 BENCHMARK(BM_TwoDerivations)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The body of cmd_verify_login_otp with 10,000 credentials: rows read, opened, kept and copied. Each
-// round starts as a sign-in does, from an empty session that holds the key.
+// The body of cmd_verify_login_otp with 10,000 credentials as the channel runs it: rows read, opened,
+// kept and lent to the reply. Each round starts as a sign-in does, from an empty session that holds
+// the key.
 void BM_SignInReplyBody(benchmark::State& bench) {
     SignInVault& vault = sign_in_vault(10'000);
     for (auto _ : bench) {
@@ -252,25 +253,26 @@ void BM_SignInReplyBody(benchmark::State& bench) {
         vault.hold_key();
         const std::string code = vault.code();
         bench.ResumeTiming();
-        auto opened = commands::cmd_verify_login_otp(code, *vault.state);
-        check(opened.has_value() && opened->size() == 10'000, "verify");
-        bench.PauseTiming();
-        opened = {};
+        {
+            auto opened = commands::verify_login_otp_lent(code, *vault.state);
+            check(opened.has_value() && opened->list().size() == 10'000, "verify");
+            bench.PauseTiming();
+        }
         bench.ResumeTiming();
     }
 }
 BENCHMARK(BM_SignInReplyBody)->Unit(benchmark::kMillisecond);
 
-// Sending the 10,000-credential reply: the JSON text and the reply script handed to the page.
+// Sending the 10,000-credential reply: the JSON text and the reply script handed to the page, written
+// from the session's list.
 void BM_SignInReplySend(benchmark::State& bench) {
     SignInVault& vault = sign_in_vault(10'000);
     vault.hold_key();
-    const auto list = commands::cmd_verify_login_otp(vault.code(), *vault.state).value();
+    check(commands::verify_login_otp_lent(vault.code(), *vault.state).has_value(), "verify");
     for (auto _ : bench) {
-        bench.PauseTiming();
-        auto copy = list;
-        bench.ResumeTiming();
-        channel::reply_credentials(channel::ReplyMeans(vault.responder, 1, 2), std::move(copy));
+        channel::reply_lent_credentials(
+            channel::ReplyMeans(vault.responder, 1, 2),
+            commands::LentCredentials(vault.state->db->lock(), vault.state->session->lock()));
     }
     bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
 }

@@ -115,6 +115,13 @@ void reply_credentials(ReplyMeans means, Outcome<std::vector<commands::Credentia
     reply_list(std::move(means), std::move(outcome));
 }
 
+void reply_lent_credentials(ReplyMeans means, Outcome<commands::LentCredentials> outcome) {
+    const std::size_t hint = outcome ? list_size_estimate(outcome->list()) : 0;
+    reply_with(
+        std::move(means), outcome, hint,
+        [](JsonWriter& writer, const commands::LentCredentials& lent) { write_list(writer, lent.list()); });
+}
+
 void reply_collection_counts(ReplyMeans means, Outcome<std::vector<commands::CollectionCount>> outcome) {
     reply_list(std::move(means), std::move(outcome));
 }

@@ -6,6 +6,7 @@
 #include "channel/error_value.hpp"
 #include "channel/json.hpp"
 #include "channel/request.hpp"
+#include "commands/app_state.hpp"
 #include "commands/records.hpp"
 
 #include <cstddef>
@@ -21,6 +22,8 @@ template <class T> using Outcome = std::expected<T, ErrorValue>;
 
 void reply_collections(ReplyMeans means, Outcome<std::vector<commands::Collection>> outcome);
 void reply_credentials(ReplyMeans means, Outcome<std::vector<commands::CredentialPlaintext>> outcome);
+// The same reply written from a lent list; the list's mutexes are released once the reply is sent.
+void reply_lent_credentials(ReplyMeans means, Outcome<commands::LentCredentials> outcome);
 void reply_collection_counts(ReplyMeans means, Outcome<std::vector<commands::CollectionCount>> outcome);
 void reply_text(ReplyMeans means, Outcome<std::string> outcome);
 void reply_credential(ReplyMeans means, Outcome<commands::CredentialPlaintext> outcome);

@@ -65,6 +65,22 @@ struct AppState {
     std::shared_ptr<Guarded<SessionState>> session;
 };
 
+// The session's credential list lent out with both mutexes held (taken db first, released session
+// first when this is dropped), so that a reply can be written from the list as it stands instead of
+// from a copy.
+class LentCredentials {
+public:
+    LentCredentials(Guarded<database::Database>::Guard db, Guarded<SessionState>::Guard session)
+        : db_(std::move(db)), session_(std::move(session)) {}
+
+    const std::vector<CredentialPlaintext>& list() const { return session_->credential_cache; }
+
+private:
+    // Declared in locking order: destruction releases them the other way round.
+    Guarded<database::Database>::Guard db_;
+    Guarded<SessionState>::Guard session_;
+};
+
 // Takes over the opened database and pairs it with an empty session.
 AppState new_app_state(database::Database db);
 

@@ -47,7 +47,7 @@ CommandResult<bool> cmd_login(std::string master_password_argument, AppState& st
     return true;
 }
 
-CommandResult<std::vector<CredentialPlaintext>> cmd_verify_login_otp(std::string code, AppState& state) {
+CommandResult<LentCredentials> verify_login_otp_lent(std::string code, AppState& state) {
     auto db = state.db->lock();
     crypto::VaultKey key;
     {
@@ -79,7 +79,15 @@ CommandResult<std::vector<CredentialPlaintext>> cmd_verify_login_otp(std::string
     std::vector<CredentialPlaintext> loaded = decrypt_all_credentials(std::move(*rows), session->vault_key);
     release_credentials(session->credential_cache);
     session->credential_cache = std::move(loaded);
-    return session->credential_cache;
+    return LentCredentials(std::move(db), std::move(session));
+}
+
+CommandResult<std::vector<CredentialPlaintext>> cmd_verify_login_otp(std::string code, AppState& state) {
+    auto lent = verify_login_otp_lent(std::move(code), state);
+    if (!lent) {
+        return std::unexpected(std::move(lent.error()));
+    }
+    return lent->list();
 }
 
 } // namespace brindlex::commands

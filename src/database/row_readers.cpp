@@ -28,8 +28,9 @@ EngineError invalid_type(const Statement& statement, int index, StorageClass fou
     return EngineError{InvalidColumnType{index, name != nullptr ? name : "", found}};
 }
 
-// The current value as text; the caller has checked that its storage class is Text.
-std::expected<std::string, EngineError> text_value(const Statement& statement, int index) {
+// Reads the current value into `out`, reusing its storage; the caller has checked that its storage
+// class is Text. On failure `out` holds no meaning.
+std::expected<void, EngineError> text_into(const Statement& statement, int index, std::string& out) {
     const auto* bytes = sqlite3_column_text(statement.get(), index);
     const int size = sqlite3_column_bytes(statement.get(), index);
     if (bytes == nullptr) {
@@ -37,13 +38,37 @@ std::expected<std::string, EngineError> text_value(const Statement& statement, i
         if (const int rc = sqlite3_errcode(statement.connection()); rc == SQLITE_NOMEM) {
             return std::unexpected(engine_failure(statement.connection(), rc));
         }
-        return std::string();
+        out.clear();
+        return {};
     }
-    std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    if (auto fault = utf8_fault(text)) {
+    out.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    if (auto fault = utf8_fault(out)) {
         return std::unexpected(EngineError{ConversionError{index, StorageClass::Text, std::move(*fault)}});
     }
-    return text;
+    return {};
+}
+
+// Reads a text column into `out`: the storage class must be Text.
+std::expected<void, EngineError> read_text_into(const Statement& statement, int index, std::string& out) {
+    const StorageClass found = storage_class_of(statement, index);
+    if (found != StorageClass::Text) {
+        return std::unexpected(invalid_type(statement, index, found));
+    }
+    return text_into(statement, index, out);
+}
+
+// Reads an optional text column into `out`: absent for Null, else as a text column.
+std::expected<void, EngineError> read_optional_text_into(const Statement& statement, int index,
+                                                         std::optional<std::string>& out) {
+    const StorageClass found = storage_class_of(statement, index);
+    if (found == StorageClass::Null) {
+        out.reset();
+        return {};
+    }
+    if (found != StorageClass::Text) {
+        return std::unexpected(invalid_type(statement, index, found));
+    }
+    return text_into(statement, index, out.emplace());
 }
 
 // Resets the statement when a single-row read ends, on every path; the caller finalises it.
@@ -99,11 +124,10 @@ std::expected<std::vector<Record>, EngineError> read_all_rows(Statement& stateme
         if (!*has_row) {
             return records;
         }
-        auto record = map(statement);
-        if (!record) {
-            return std::unexpected(std::move(record.error()));
+        // Each row is read in its place in the list; a failed row is dropped with the whole list.
+        if (auto read = map(statement, records.emplace_back()); !read) {
+            return std::unexpected(std::move(read.error()));
         }
-        records.push_back(std::move(*record));
     }
 }
 
@@ -114,8 +138,9 @@ public:
     explicit RowReader(const Statement& statement) : statement_(statement) {}
 
     void integer(std::int64_t& out) { read(out, read_integer); }
-    void text(std::string& out) { read(out, read_text); }
-    void optional_text(std::optional<std::string>& out) { read(out, read_optional_text); }
+    // Texts are read straight into their fields, without a temporary per column.
+    void text(std::string& out) { read_into(out, read_text_into); }
+    void optional_text(std::optional<std::string>& out) { read_into(out, read_optional_text_into); }
     void flag(bool& out) { read(out, read_flag); }
 
     template <class Record> std::expected<Record, EngineError> finish(Record record) {
@@ -123,6 +148,13 @@ public:
             return std::unexpected(std::move(*error_));
         }
         return record;
+    }
+    // The same for a record filled in place.
+    std::expected<void, EngineError> finish() {
+        if (error_) {
+            return std::unexpected(std::move(*error_));
+        }
+        return {};
     }
 
 private:
@@ -136,6 +168,16 @@ private:
             out = std::move(*value);
         } else {
             error_ = std::move(value.error());
+        }
+    }
+
+    template <class T, class Read> void read_into(T& out, Read read_column) {
+        const int index = next_++;
+        if (error_) {
+            return;
+        }
+        if (auto read = read_column(statement_, index, out); !read) {
+            error_ = std::move(read.error());
         }
     }
 
@@ -158,8 +200,7 @@ std::expected<MasterConfig, EngineError> map_master_config_columns(const Stateme
     return row.finish(std::move(m));
 }
 
-std::expected<CredentialEncrypted, EngineError> map_credential_row(const Statement& statement) {
-    CredentialEncrypted c;
+std::expected<void, EngineError> map_credential_row(const Statement& statement, CredentialEncrypted& c) {
     RowReader row(statement);
     row.integer(c.id);
     row.text(c.service);
@@ -171,18 +212,17 @@ std::expected<CredentialEncrypted, EngineError> map_credential_row(const Stateme
     row.optional_text(c.collection);
     row.integer(c.created_at);
     row.integer(c.updated_at);
-    return row.finish(std::move(c));
+    return row.finish();
 }
 
-std::expected<Collection, EngineError> map_collection_row(const Statement& statement) {
-    Collection c;
+std::expected<void, EngineError> map_collection_row(const Statement& statement, Collection& c) {
     RowReader row(statement);
     row.integer(c.id);
     row.text(c.name);
     // Required although the column allows NULL: a NULL colour makes the row unreadable.
     row.text(c.color);
     row.integer(c.created_at);
-    return row.finish(std::move(c));
+    return row.finish();
 }
 
 } // namespace
@@ -196,27 +236,20 @@ std::expected<std::int64_t, EngineError> read_integer(const Statement& statement
 }
 
 std::expected<std::string, EngineError> read_text(const Statement& statement, int index) {
-    const StorageClass found = storage_class_of(statement, index);
-    if (found != StorageClass::Text) {
-        return std::unexpected(invalid_type(statement, index, found));
+    std::string text;
+    if (auto read = read_text_into(statement, index, text); !read) {
+        return std::unexpected(std::move(read.error()));
     }
-    return text_value(statement, index);
+    return text;
 }
 
 std::expected<std::optional<std::string>, EngineError> read_optional_text(const Statement& statement,
                                                                           int index) {
-    const StorageClass found = storage_class_of(statement, index);
-    if (found == StorageClass::Null) {
-        return std::optional<std::string>();
+    std::optional<std::string> text;
+    if (auto read = read_optional_text_into(statement, index, text); !read) {
+        return std::unexpected(std::move(read.error()));
     }
-    if (found != StorageClass::Text) {
-        return std::unexpected(invalid_type(statement, index, found));
-    }
-    auto text = text_value(statement, index);
-    if (!text) {
-        return std::unexpected(std::move(text.error()));
-    }
-    return std::optional<std::string>(std::move(*text));
+    return text;
 }
 
 std::expected<bool, EngineError> read_flag(const Statement& statement, int index) {

@@ -1,5 +1,7 @@
 #include "database/utf8.hpp"
 
+#include "crypto/utf8.hpp"
+
 #include <cstdint>
 #include <fmt/format.h>
 
@@ -11,6 +13,10 @@ std::optional<std::string> utf8_fault(std::string_view bytes) {
     };
     std::size_t i = 0;
     while (i < bytes.size()) {
+        i += crypto::ascii_run(bytes, i);
+        if (i == bytes.size()) {
+            break;
+        }
         const std::uint8_t lead = byte_at(i);
         if (lead < 0x80) {
             ++i;

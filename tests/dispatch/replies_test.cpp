@@ -154,6 +154,19 @@ TEST_F(RepliesTest, CreatingAndSigningIntoAVaultThroughTheWire) {
     EXPECT_TRUE(opened.success) << opened.json_text;
     EXPECT_EQ(opened.json_text, "[]");
     EXPECT_EQ(call("cmd_get_session_status").json_text, "true");
+
+    // Signing in again reloads the list from the vault: the reply is the session's list as
+    // cmd_get_credentials sends it, and neither a refused nor an accepted code keeps a mutex held.
+    ASSERT_TRUE(
+        call("cmd_add_credential", R"({"req":)" + request_json("Correo", "nota 'con' \\ signos") + "}")
+            .success);
+    ASSERT_TRUE(call("cmd_add_credential", R"({"req":)" + request_json("Banco", "otra") + "}").success);
+    EXPECT_FALSE(call("cmd_verify_login_otp", R"({"code":"12345"})").success);
+    const PageReply reopened = call("cmd_verify_login_otp", R"({"code":")" + code + R"("})");
+    ASSERT_TRUE(reopened.success) << reopened.json_text;
+    EXPECT_EQ(reopened.value.size(), 2u);
+    EXPECT_EQ(reopened.value[0]["service"], "Banco"); // service order
+    EXPECT_EQ(reopened.json_text, call("cmd_get_credentials").json_text);
 }
 
 } // namespace
