@@ -197,11 +197,17 @@ function startupTable(results) {
   const builds = labels.filter((label) => label !== 'bare');
   const cell = (x, digits = 0) => (Number.isFinite(x) ? x.toFixed(digits) : '-');
   const rows = [`  start-up, ms from spawn (medians of ${runs} rounds): milestone | ${labels.join(' | ')} | ${builds.map((b) => `${b}/bare`).join(' | ')}`];
-  for (const [key, label] of milestoneNames) {
-    const medians = new Map(labels.map((l) => [l, median(results.get(l).map((r) => r[key]).filter(Number.isFinite))]));
+  // One row: the median of `value` over each entrant's starts, and each build's ratio to the bare window.
+  const row = (label, value) => {
+    const medians = new Map(labels.map((l) => [l, median(results.get(l).map(value).filter(Number.isFinite))]));
     const bare = medians.get('bare');
     rows.push(`    ${label.padEnd(24)} | ${labels.map((l) => cell(medians.get(l)).padStart(5)).join(' | ')} | ${builds.map((b) => cell(medians.get(b) / bare, 2)).join(' | ')}`);
-  }
+  };
+  for (const [key, label] of milestoneNames) row(label, (r) => r[key]);
+  // The page's own work: each start's milestone less its own document start, free of the spread of
+  // everything before the document (process start-up, the machine's load at that moment).
+  row('document -> first paint', (r) => r.first_paint - r.document);
+  row('document -> settled', (r) => r.settled - r.document);
   for (const l of labels) rows.push(`    settled, ${l}: [${results.get(l).map((r) => cell(r.settled)).join(', ')}]`);
   return rows.join('\n');
 }
