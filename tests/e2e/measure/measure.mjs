@@ -16,7 +16,8 @@
 //   document starting (the script injected at document start posting its first message), the first
 //   command answered (the program only), and the first frame that is not one flat colour ("first
 //   paint") and the first frame equal to the picture after 4 s ("settled", the first screen), both
-//   from the window's pixels polled through tools/xhelper.c;
+//   from the window's pixels polled through tools/xhelper.c; then the page's own time, first paint
+//   and settled less each start's own document start;
 // - PSS and private memory of the process tree (program, web and network processes) after 4 s idle
 //   on the first screen, and signed in to a vault of --credentials records after 4 s idle on the
 //   workspace; --memory-runs rounds, medians;
