@@ -16,7 +16,8 @@
 //   document starting (the script injected at document start posting its first message), the first
 //   command answered (the program only), and the first frame that is not one flat colour ("first
 //   paint") and the first frame equal to the picture after 4 s ("settled", the first screen), both
-//   from the window's pixels polled through tools/xhelper.c;
+//   from the window's pixels polled through tools/xhelper.c; then the page's own time, first paint
+//   and settled less each start's own document start;
 // - PSS and private memory of the process tree (program, web and network processes) after 4 s idle
 //   on the first screen, and signed in to a vault of --credentials records after 4 s idle on the
 //   workspace; --memory-runs rounds, medians;
@@ -197,11 +198,17 @@ function startupTable(results) {
   const builds = labels.filter((label) => label !== 'bare');
   const cell = (x, digits = 0) => (Number.isFinite(x) ? x.toFixed(digits) : '-');
   const rows = [`  start-up, ms from spawn (medians of ${runs} rounds): milestone | ${labels.join(' | ')} | ${builds.map((b) => `${b}/bare`).join(' | ')}`];
-  for (const [key, label] of milestoneNames) {
-    const medians = new Map(labels.map((l) => [l, median(results.get(l).map((r) => r[key]).filter(Number.isFinite))]));
+  // One row: the median of `value` over each entrant's starts, and each build's ratio to the bare window.
+  const row = (label, value) => {
+    const medians = new Map(labels.map((l) => [l, median(results.get(l).map(value).filter(Number.isFinite))]));
     const bare = medians.get('bare');
     rows.push(`    ${label.padEnd(24)} | ${labels.map((l) => cell(medians.get(l)).padStart(5)).join(' | ')} | ${builds.map((b) => cell(medians.get(b) / bare, 2)).join(' | ')}`);
-  }
+  };
+  for (const [key, label] of milestoneNames) row(label, (r) => r[key]);
+  // The page's own work: each start's milestone less its own document start, free of the spread of
+  // everything before the document (process start-up, the machine's load at that moment).
+  row('document -> first paint', (r) => r.first_paint - r.document);
+  row('document -> settled', (r) => r.settled - r.document);
   for (const l of labels) rows.push(`    settled, ${l}: [${results.get(l).map((r) => cell(r.settled)).join(', ')}]`);
   return rows.join('\n');
 }

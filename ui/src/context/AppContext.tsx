@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { createContext, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { ReactNode } from "react";
 import {
   cmdAddCredential,
@@ -114,8 +114,10 @@ export function AppProvider({ children }: { children: ReactNode }) {
   }, [theme]);
 
   // The start sequence runs once per page load, even when effects are replayed in development.
+  // It starts in the commit of the first render: a passive effect would wait for the first frame,
+  // painted on the CPU without compositing, and the questions would only go out after it.
   const started = useRef(false);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (started.current) return;
     started.current = true;
     void (async () => {
