@@ -29,6 +29,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { seedVault, signIn } from '../lib/vault.mjs';
 import { bareWindowPath, binaries, ensureDisplay, removeRoot, startApp, totp, xhelper, xhelperPath } from '../lib/app.mjs';
 
 const args = process.argv.slice(2);
@@ -268,48 +269,13 @@ async function roundTrips(tuning) {
 
 // Signed in to a vault of `count` records through the sign-in screen, then idle on the workspace.
 async function signedInPss(tuning, count) {
-  const password = 'Maestra#2026xy';
   const app = await startApp({ name: 'measure-pss', env: { BRINDLEX_E2E_TUNING: tuning, ...extraEnv, ...variantEnv } });
   try {
-    await app.waitFor('.setup-card', { timeout: 60000 });
-    const ok = async (cmd, args) => {
-      const reply = await app.command(cmd, args);
-      if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
-      return reply.value;
-    };
-    const uri = await ok('cmd_initialize_vault', { masterPassword: password });
-    await ok('cmd_verify_otp_setup', { code: totp(uri) });
-    await ok('cmd_login', { masterPassword: password });
-    await ok('cmd_verify_login_otp', { code: totp(uri) });
-    const added = await app.asyncScript(function (total, done) {
-      const call = (cmd, args) => new Promise((resolve, reject) => {
-        const ids = new Uint32Array(2);
-        crypto.getRandomValues(ids);
-        const good = '_' + ids[0];
-        const bad = '_' + ids[1];
-        const finish = () => { delete window[good]; delete window[bad]; };
-        Object.defineProperty(window, good, { configurable: true, value: (v) => { finish(); resolve(v); } });
-        Object.defineProperty(window, bad, { configurable: true, value: (e) => { finish(); reject(e); } });
-        window.__APP_IPC__(Object.assign({ cmd, callback: ids[0], error: ids[1] }, args));
-      });
-      (async () => {
-        for (let i = 0; i < total; i++) {
-          await call('cmd_add_credential', { req: { service: `Servicio ${i}`, username: `usuario${i}@example.com`, password: `Clave#${i}-Segura`, url: `https://sitio${i % 400}.example/login`, notes: i % 5 === 0 ? `nota ${i}` : '', collection: null } });
-        }
-        done(total);
-      })().catch((error) => done(String(error)));
-    }, count);
-    if (added !== count) throw new Error(`seeding failed: ${added}`);
-    await ok('cmd_logout', {});
-    await app.reload();
-    await app.waitFor('#masterPassword', { timeout: 60000 });
-    await app.type('#masterPassword', password);
-    await app.clickButton('Ingresar');
-    await app.waitFor('#otpCode', { timeout: 60000 });
-    // A code near the end of its 30 s step may be refused by the time it arrives.
-    if ((Date.now() / 1000) % 30 > 26) await sleep(5000);
-    await app.type('#otpCode', totp(uri));
-    await app.clickButton('Verificar OTP');
+    const uri = await seedVault(app, {
+      bulk: count,
+      bulkRecord: (i) => ({ service: `Servicio ${i}`, username: `usuario${i}@example.com`, password: `Clave#${i}-Segura`, url: `https://sitio${i % 400}.example/login`, notes: i % 5 === 0 ? `nota ${i}` : '', collection: null }),
+    });
+    await signIn(app, uri);
     await app.waitFor('.workspace .vault-row', { timeout: 60000 });
     await sleep(4000);
     return pssOf(app.programPids());
