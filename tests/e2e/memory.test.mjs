@@ -1,12 +1,14 @@
-// After sign-out the program's own process keeps no copy of the master password: set-up and two
-// sign-ins with a marker password typed as key events, then every readable page of the process is
-// searched for it (UTF-8/Latin-1 and UTF-16).
+// After sign-out the program's own process keeps no copy of the vault's secrets: set-up and two
+// sign-ins with a marker password typed as key events, a credential added through the form, then
+// every readable page of the process is searched for them (UTF-8/Latin-1 and UTF-16).
 //
 // One kind of copy is the web view's, not ours, and is allowed: a copy inside the text of a page
 // message as posted (token first) that lies outside the C heap. WebKit makes a JavaScript string of
 // each message it hands to the program (a WTF::StringImpl in its own allocator's mappings, kept
 // until its collector runs). Everything of ours is allocated on the main thread from the C heap
 // ([heap]), so every other copy is a fault: a buffer of ours that was not wiped, or a log line.
+// The other secrets also reach WebKit in the reply scripts and, for the credential's fields, the
+// form's editing state, so for them only the C heap is checked.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -28,7 +30,7 @@ function readable(pid) {
   }
 }
 
-test('after sign-out the program keeps no copy of the master password but WebKit\'s own', { timeout: 5 * 60 * 1000 }, (t) =>
+test('after sign-out the program keeps no copy of a secret but WebKit\'s own', { timeout: 5 * 60 * 1000 }, (t) =>
   withApp({ name: 'memory' }, async (app) => {
     if (!readable(programPids(app).native)) {
       t.skip('the program\'s memory cannot be read here (ptrace rights)');
@@ -37,10 +39,15 @@ test('after sign-out the program keeps no copy of the master password but WebKit
     const { markers } = await vaultRoad(app, { credentials: 1 });
     await sleep(1000);
     const { native } = programPids(app);
-    const scan = scanProgram(app, { master: markers.master }, { context: 16 }).native.master;
-    const ours = scan.samples.filter((hit) => !(hit.encoding === 'utf8' && hit.where !== '[heap]'
+    const scan = scanProgram(app, markers, { context: 16 }).native;
+    const brief = (hits) => hits.map(({ where, encoding, text }) => ({ where, encoding, text }));
+    const master = scan.master;
+    const ours = master.samples.filter((hit) => !(hit.encoding === 'utf8' && hit.where !== '[heap]'
       && inPageMessageText(native, hit.address, page_message_start)));
-    assert.deepEqual(ours.map(({ where, encoding, text }) => ({ where, encoding, text })), []);
+    assert.deepEqual(brief(ours), []);
     // Set-up and the two sign-ins each posted the password once; WebKit keeps at most those.
-    assert.ok(scan.utf8 + scan.utf16 <= 3, `${scan.utf8 + scan.utf16} copies`);
+    assert.ok(master.utf8 + master.utf16 <= 3, `${master.utf8 + master.utf16} copies`);
+    for (const name of ['secret', 'keyUri', 'password', 'username', 'notes']) {
+      assert.deepEqual(brief(scan[name].samples.filter((hit) => hit.where === '[heap]')), [], name);
+    }
   }));
