@@ -1,9 +1,9 @@
 #pragma once
 
+#include "crypto/clock.hpp"
+
 #include <atomic>
 #include <cstdint>
-
-#include "crypto/clock.hpp"
 
 namespace brindlex::testing {
 

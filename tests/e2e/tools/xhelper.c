@@ -44,56 +44,66 @@ static double epoch_us(void) {
 /* True when a child of `parent` runs WebKit's web process (its name, cut to 15 characters by the
  * kernel, is set when it executes the program). */
 static int has_web_process_child(pid_t parent) {
-    DIR *proc = opendir("/proc");
-    if (!proc) return 0;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
     int found = 0;
-    struct dirent *entry;
+    struct dirent* entry;
     while (!found && (entry = readdir(proc)) != NULL) {
-        if (!isdigit((unsigned char)entry->d_name[0])) continue;
+        if (!isdigit((unsigned char)entry->d_name[0]))
+            continue;
         char path[300], text[512];
         snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
-        FILE *file = fopen(path, "r");
-        if (!file) continue;
+        FILE* file = fopen(path, "r");
+        if (!file)
+            continue;
         size_t length = fread(text, 1, sizeof text - 1, file);
         fclose(file);
         text[length] = '\0';
         char *open = strchr(text, '('), *close = strrchr(text, ')');
-        if (!open || !close || close < open) continue;
+        if (!open || !close || close < open)
+            continue;
         int ppid = 0;
         char state;
-        if (sscanf(close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent) continue;
+        if (sscanf(close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent)
+            continue;
         found = strncmp(open + 1, "WebKitWebProces", 15) == 0;
     }
     closedir(proc);
     return found;
 }
 
-static int ignore_errors(Display *display, XErrorEvent *event) {
+static int ignore_errors(Display* display, XErrorEvent* event) {
     (void)display;
     (void)event;
     return 0;
 }
 
-static Window find_window(Display *display, const char *title, int min_width) {
+static Window find_window(Display* display, const char* title, int min_width) {
     Window root = DefaultRootWindow(display), parent, *children = NULL;
     unsigned int count = 0;
     Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
-        char *name = NULL;
+        char* name = NULL;
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
-        if (attributes.width < min_width || attributes.map_state != IsViewable) continue;
+        if (!XGetWindowAttributes(display, children[i], &attributes))
+            continue;
+        if (attributes.width < min_width || attributes.map_state != IsViewable)
+            continue;
         if (XFetchName(display, children[i], &name) && name) {
-            if (strcmp(name, title) == 0) found = children[i];
+            if (strcmp(name, title) == 0)
+                found = children[i];
             XFree(name);
         }
     }
-    if (children) XFree(children);
+    if (children)
+        XFree(children);
     return found;
 }
 
-static int close_window(Display *display, const char *title) {
+static int close_window(Display* display, const char* title) {
     Window window = find_window(display, title, 50);
     if (!window) {
         fprintf(stderr, "xhelper: no window named %s\n", title);
@@ -112,7 +122,7 @@ static int close_window(Display *display, const char *title) {
     return 0;
 }
 
-static int print_icons(Display *display, const char *title) {
+static int print_icons(Display* display, const char* title) {
     Window window = find_window(display, title, 50);
     if (!window) {
         fprintf(stderr, "xhelper: no window named %s\n", title);
@@ -121,12 +131,13 @@ static int print_icons(Display *display, const char *title) {
     Atom type;
     int format;
     unsigned long items, after;
-    unsigned char *data = NULL;
+    unsigned char* data = NULL;
     if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1L << 24, False,
-                           XA_CARDINAL, &type, &format, &items, &after, &data) != Success || !data) {
+                           XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+        !data) {
         return 0;
     }
-    const unsigned long *values = (const unsigned long *)data;
+    const unsigned long* values = (const unsigned long*)data;
     unsigned long at = 0;
     while (at + 2 <= items) {
         unsigned long width = values[at], height = values[at + 1];
@@ -143,17 +154,18 @@ enum { STEP = 4, MAX_FRAMES = 600 };
 typedef struct {
     double at;
     int width, height;
-    uint8_t *pixels; /* 3 bytes a sample */
+    uint8_t* pixels; /* 3 bytes a sample */
 } Frame;
 
-static uint8_t *sample(XImage *image, int width, int height, int *out_width, int *out_height) {
+static uint8_t* sample(XImage* image, int width, int height, int* out_width, int* out_height) {
     int w = width / STEP, h = height / STEP;
-    uint8_t *pixels = malloc((size_t)w * (size_t)h * 3);
-    if (!pixels) return NULL;
+    uint8_t* pixels = malloc((size_t)w * (size_t)h * 3);
+    if (!pixels)
+        return NULL;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             unsigned long p = XGetPixel(image, x * STEP, y * STEP);
-            uint8_t *out = pixels + ((size_t)y * (size_t)w + (size_t)x) * 3;
+            uint8_t* out = pixels + ((size_t)y * (size_t)w + (size_t)x) * 3;
             out[0] = (uint8_t)((p >> 16) & 0xff);
             out[1] = (uint8_t)((p >> 8) & 0xff);
             out[2] = (uint8_t)(p & 0xff);
@@ -164,18 +176,20 @@ static uint8_t *sample(XImage *image, int width, int height, int *out_width, int
     return pixels;
 }
 
-static int flat(const Frame *frame) {
+static int flat(const Frame* frame) {
     size_t n = (size_t)frame->width * (size_t)frame->height * 3;
     for (size_t i = 3; i < n; ++i) {
-        if (frame->pixels[i] != frame->pixels[i % 3]) return 0;
+        if (frame->pixels[i] != frame->pixels[i % 3])
+            return 0;
     }
     return 1;
 }
 
 /* Share of samples that differ clearly (more than 48 levels in a channel): text and controls, not
  * the slow drift of a blurred backdrop. */
-static double difference(const Frame *a, const Frame *b) {
-    if (a->width != b->width || a->height != b->height) return 1.0;
+static double difference(const Frame* a, const Frame* b) {
+    if (a->width != b->width || a->height != b->height)
+        return 1.0;
     size_t n = (size_t)a->width * (size_t)a->height, differing = 0;
     for (size_t i = 0; i < n; ++i) {
         for (int c = 0; c < 3; ++c) {
@@ -189,11 +203,12 @@ static double difference(const Frame *a, const Frame *b) {
     return n ? (double)differing / (double)n : 1.0;
 }
 
-static int first_frame(Display *display, double timeout_ms, const char *title, char **argv) {
+static int first_frame(Display* display, double timeout_ms, const char* title, char** argv) {
     double start_epoch = epoch_us();
     double start = now_ms();
     pid_t child = fork();
-    if (child < 0) return 1;
+    if (child < 0)
+        return 1;
     if (child == 0) {
         execvp(argv[0], argv);
         _exit(127);
@@ -206,10 +221,12 @@ static int first_frame(Display *display, double timeout_ms, const char *title, c
     while (now_ms() - start < timeout_ms) {
         int status;
         if (waitpid(child, &status, WNOHANG) == child) {
-            printf("{\"error\": \"the program ended early\", \"exit\": %d}\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            printf("{\"error\": \"the program ended early\", \"exit\": %d}\n",
+                   WIFEXITED(status) ? WEXITSTATUS(status) : -1);
             return 1;
         }
-        if (web_process < 0 && has_web_process_child(child)) web_process = now_ms() - start;
+        if (web_process < 0 && has_web_process_child(child))
+            web_process = now_ms() - start;
         if (!window) {
             window = find_window(display, title, 200);
             if (!window) {
@@ -219,9 +236,10 @@ static int first_frame(Display *display, double timeout_ms, const char *title, c
             mapped = now_ms() - start;
         }
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes)) break;
-        XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height,
-                                  AllPlanes, ZPixmap);
+        if (!XGetWindowAttributes(display, window, &attributes))
+            break;
+        XImage* image = XGetImage(display, window, 0, 0, (unsigned)attributes.width,
+                                  (unsigned)attributes.height, AllPlanes, ZPixmap);
         double at = now_ms() - start;
         if (!image) {
             usleep(2000);
@@ -230,10 +248,12 @@ static int first_frame(Display *display, double timeout_ms, const char *title, c
         Frame frame = {at, 0, 0, NULL};
         frame.pixels = sample(image, attributes.width, attributes.height, &frame.width, &frame.height);
         XDestroyImage(image);
-        if (!frame.pixels) break;
+        if (!frame.pixels)
+            break;
         uint64_t hash = 1469598103934665603ull;
         size_t n = (size_t)frame.width * (size_t)frame.height * 3;
-        for (size_t i = 0; i < n; ++i) hash = (hash ^ frame.pixels[i]) * 1099511628211ull;
+        for (size_t i = 0; i < n; ++i)
+            hash = (hash ^ frame.pixels[i]) * 1099511628211ull;
         if (count == 0 || hash != last_hash) {
             if (count < MAX_FRAMES) {
                 frames[count++] = frame;
@@ -249,28 +269,34 @@ static int first_frame(Display *display, double timeout_ms, const char *title, c
     }
     double first_paint = -1, settled = -1;
     if (count > 0) {
-        const Frame *final = &frames[count - 1];
+        const Frame* final = &frames[count - 1];
         for (int i = 0; i < count; ++i) {
-            if (first_paint < 0 && !flat(&frames[i])) first_paint = frames[i].at;
-            if (settled < 0 && difference(&frames[i], final) <= 0.01) settled = frames[i].at;
+            if (first_paint < 0 && !flat(&frames[i]))
+                first_paint = frames[i].at;
+            if (settled < 0 && difference(&frames[i], final) <= 0.01)
+                settled = frames[i].at;
         }
     }
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
-    printf("{\"spawn_epoch_us\": %.0f, \"web_process_ms\": %.1f, \"mapped_ms\": %.1f, \"first_paint_ms\": %.1f, "
-           "\"settled_ms\": %.1f, \"frames\": %d, \"exit\": %d}\n",
-           start_epoch, web_process, mapped, first_paint, settled, count, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    for (int i = 0; i < count; ++i) free(frames[i].pixels);
+    printf(
+        "{\"spawn_epoch_us\": %.0f, \"web_process_ms\": %.1f, \"mapped_ms\": %.1f, \"first_paint_ms\": %.1f, "
+        "\"settled_ms\": %.1f, \"frames\": %d, \"exit\": %d}\n",
+        start_epoch, web_process, mapped, first_paint, settled, count,
+        WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    for (int i = 0; i < count; ++i)
+        free(frames[i].pixels);
     return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: xhelper close|icon <title> | first-frame <timeout ms> <title> <program> [args]\n");
+        fprintf(stderr,
+                "usage: xhelper close|icon <title> | first-frame <timeout ms> <title> <program> [args]\n");
         return 2;
     }
-    Display *display = XOpenDisplay(NULL);
+    Display* display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "xhelper: cannot open the display\n");
         return 1;

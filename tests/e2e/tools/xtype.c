@@ -18,13 +18,14 @@
 #include <string.h>
 #include <unistd.h>
 
-static Window find_window(Display *display, Window root, const char *title) {
+static Window find_window(Display* display, Window root, const char* title) {
     Window parent, *children = NULL;
     unsigned int count = 0;
     Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
     for (unsigned int i = 0; i < count && !found; i++) {
-        char *name = NULL;
+        char* name = NULL;
         XWindowAttributes attributes;
         if (XFetchName(display, children[i], &name) && name) {
             if (strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
@@ -33,30 +34,35 @@ static Window find_window(Display *display, Window root, const char *title) {
             XFree(name);
         }
     }
-    if (children) XFree(children);
+    if (children)
+        XFree(children);
     return found;
 }
 
-static int send_key(Display *display, KeyCode code, int shift) {
+static int send_key(Display* display, KeyCode code, int shift) {
     KeyCode shift_code = XKeysymToKeycode(display, XK_Shift_L);
-    if (shift) XTestFakeKeyEvent(display, shift_code, True, 0);
+    if (shift)
+        XTestFakeKeyEvent(display, shift_code, True, 0);
     XTestFakeKeyEvent(display, code, True, 0);
     XTestFakeKeyEvent(display, code, False, 0);
-    if (shift) XTestFakeKeyEvent(display, shift_code, False, 0);
+    if (shift)
+        XTestFakeKeyEvent(display, shift_code, False, 0);
     XSync(display, False);
     usleep(2000);
     return 1;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: xtype <title> <text>\n");
         return 2;
     }
-    Display *display = XOpenDisplay(NULL);
-    if (!display) return 1;
+    Display* display = XOpenDisplay(NULL);
+    if (!display)
+        return 1;
     int event, error, major, minor;
-    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) return 1;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        return 1;
     Window window = find_window(display, DefaultRootWindow(display), argv[1]);
     if (!window) {
         fprintf(stderr, "xtype: no window \"%s\"\n", argv[1]);
@@ -65,7 +71,7 @@ int main(int argc, char **argv) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
     usleep(20000);
-    for (const char *c = argv[2]; *c; c++) {
+    for (const char* c = argv[2]; *c; c++) {
         KeySym symbol = (unsigned char)*c; /* printable ASCII keysyms equal their code */
         KeyCode code = XKeysymToKeycode(display, symbol);
         if (code == 0) {
