@@ -251,24 +251,29 @@ TEST(MasterPasswordVerifier, CostsBeyondSixteenTimesOursAreNoMatchWithoutADeriva
     }
 }
 
-TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
+// An Argon2id verifier of kPassword over a 16-byte salt, with the given costs, from the reference.
+std::string reference_verifier(std::uint32_t memory_kib, std::uint32_t passes, std::uint32_t lanes) {
     const std::vector<std::uint8_t> salt = bytes_of("salinidad-16byte");
+    crypto::Argon2Input input;
+    input.memory_kib = memory_kib;
+    input.passes = passes;
+    input.lanes = lanes;
+    input.password = kPassword;
+    input.salt = salt;
+    crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
+                          .version = 19,
+                          .memory_kib = memory_kib,
+                          .passes = passes,
+                          .lanes = lanes,
+                          .salt = salt,
+                          .hash = std::vector<std::uint8_t>(32)};
+    EXPECT_EQ(crypto::run_argon2_with(crypto::Argon2Engine::Reference, input, phc.hash), 0);
+    return crypto::format_phc_string(phc).value();
+}
+
+TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
     for (const std::uint32_t passes : {crypto::max_verifier_passes, crypto::max_verifier_passes + 1}) {
-        crypto::Argon2Input input;
-        input.memory_kib = 64;
-        input.passes = passes;
-        input.lanes = 1;
-        input.password = kPassword;
-        input.salt = salt;
-        crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
-                              .version = 19,
-                              .memory_kib = input.memory_kib,
-                              .passes = passes,
-                              .lanes = 1,
-                              .salt = salt,
-                              .hash = std::vector<std::uint8_t>(32)};
-        ASSERT_EQ(crypto::run_argon2(input, phc.hash), 0);
-        const std::string verifier = crypto::format_phc_string(phc).value();
+        const std::string verifier = reference_verifier(64, passes, 1);
         EXPECT_EQ(crypto::verify_master_password(kPassword, verifier), passes <= crypto::max_verifier_passes)
             << verifier;
     }
@@ -277,22 +282,7 @@ TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
 // Sign-in's order in one workspace: a verifier's own costs (smaller, ours, twice ours), a failed
 // match and the key. Every answer is the one a fresh mapping gives, and only zeros are left between.
 TEST(KdfWorkspace, SignInsDerivationsShareOneWorkspaceWithTheSameAnswers) {
-    const std::vector<std::uint8_t> salt = bytes_of("salinidad-16byte");
-    crypto::Argon2Input input;
-    input.memory_kib = 2 * 65536;
-    input.passes = 1;
-    input.lanes = 4;
-    input.password = kPassword;
-    input.salt = salt;
-    crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
-                          .version = 19,
-                          .memory_kib = input.memory_kib,
-                          .passes = 1,
-                          .lanes = 4,
-                          .salt = salt,
-                          .hash = std::vector<std::uint8_t>(32)};
-    ASSERT_EQ(crypto::run_argon2_with(crypto::Argon2Engine::Reference, input, phc.hash), 0);
-    const std::string bigger = crypto::format_phc_string(phc).value();
+    const std::string bigger = reference_verifier(2 * 65536, 1, 4);
 
     const auto vault_salt = salt_of(kSalt);
     crypto::KdfWorkspace workspace;
