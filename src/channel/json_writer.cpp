@@ -1,5 +1,7 @@
 #include "channel/json_writer.hpp"
 
+#include "crypto/utf8.hpp"
+
 #include <array>
 #include <charconv>
 
@@ -16,28 +18,6 @@ constexpr std::array<bool, 256> plain_bytes = [] {
     }
     return table;
 }();
-
-// The length of the well-formed UTF-8 sequence that starts with `lead` (2 to 4), or 0 when `lead`
-// starts none; `low`/`high` bound its second byte (no overlong forms, no surrogates, nothing above
-// U+10FFFF).
-std::size_t sequence_length(unsigned char lead, unsigned char& low, unsigned char& high) {
-    low = 0x80;
-    high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-        return 4;
-    }
-    return 0;
-}
 
 void escape_control(std::string& out, unsigned char c) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -107,9 +87,7 @@ void JsonWriter::string(std::string_view text) {
             ++i;
             continue;
         }
-        unsigned char low = 0;
-        unsigned char high = 0;
-        const std::size_t length = sequence_length(c, low, high);
+        const auto [length, low, high] = crypto::utf8_lead(c);
         if (length == 0) {
             out_ += replacement; // a byte that starts no character
             ++i;

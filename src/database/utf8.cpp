@@ -22,31 +22,8 @@ std::optional<std::string> utf8_fault(std::string_view bytes) {
             ++i;
             continue;
         }
-        // Length of the sequence and the allowed range of its second byte; the later bytes are always
-        // 0x80..0xBF. The narrowed second-byte ranges rule out overlong forms, surrogates and values
-        // above U+10FFFF.
-        std::size_t length = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead == 0xE0) {
-            length = 3;
-            low = 0xA0;
-        } else if (lead == 0xED) {
-            length = 3;
-            high = 0x9F;
-        } else if (lead >= 0xE1 && lead <= 0xEF) {
-            length = 3;
-        } else if (lead == 0xF0) {
-            length = 4;
-            low = 0x90;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            length = 4;
-        } else if (lead == 0xF4) {
-            length = 4;
-            high = 0x8F;
-        } else {
+        const auto [length, low, high] = crypto::utf8_lead(lead);
+        if (length == 0) {
             return fmt::format("invalid UTF-8 lead byte 0x{:02X} at byte {}", lead, i);
         }
         for (std::size_t k = 1; k < length; ++k) {
