@@ -1,7 +1,5 @@
 #include "main/setup_app.hpp"
 
-#include "main/vault_files.hpp"
-
 #include <cstdlib>
 #include <pwd.h>
 #include <system_error>

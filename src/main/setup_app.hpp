@@ -6,6 +6,7 @@
 
 #include "database/database.hpp"
 #include "main/startup_failure.hpp"
+#include "main/vault_files.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -16,7 +17,6 @@
 namespace brindlex::app {
 
 inline constexpr std::string_view data_folder_name = ".brindlex";
-inline constexpr std::string_view vault_file_name = "vault.db";
 
 // The profile folder: `home` when set and not empty, else `account_home` (the password-database
 // entry) when set and not empty, else ".".

@@ -11,8 +11,10 @@
 
 namespace brindlex::app {
 
+inline constexpr std::string_view vault_file_name = "vault.db";
 // The database file and the write-ahead log and shared-memory index the engine keeps beside it.
-inline constexpr std::array<std::string_view, 3> vault_file_names{"vault.db", "vault.db-wal", "vault.db-shm"};
+inline constexpr std::array<std::string_view, 3> vault_file_names{vault_file_name, "vault.db-wal",
+                                                                  "vault.db-shm"};
 
 // Creates `folder` with mode 0700, and its missing parents with the usual mode. A folder that exists
 // already is fine as it is (see tighten_vault_modes).
