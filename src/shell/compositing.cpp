@@ -1,5 +1,6 @@
 #include "shell/runtime.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -24,12 +25,8 @@ bool software_rendering_forced() {
     if (gallium == nullptr) {
         return false;
     }
-    for (std::string_view name : software_gallium_drivers) {
-        if (name == gallium) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::find(software_gallium_drivers, std::string_view(gallium)) !=
+           software_gallium_drivers.end();
 }
 
 bool renders_in_hardware(const std::string& node_name) {
@@ -40,12 +37,7 @@ bool renders_in_hardware(const std::string& node_name) {
         return true; // a render node whose driver cannot be read: trust the node
     }
     const std::string name = driver.filename().string();
-    for (std::string_view renderless : renderless_drivers) {
-        if (name == renderless) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::find(renderless_drivers, std::string_view(name)) == renderless_drivers.end();
 }
 
 } // namespace
