@@ -1,15 +1,14 @@
 #pragma once
 
-// What the benchmark programs share: a temporary vault folder and a vault filled with sealed
-// credential rows, written directly in one transaction so that filling it costs no key derivation
-// per row and no commit per row.
+// What the benchmark programs share: a vault filled with sealed credential rows, written directly in
+// one transaction so that filling it costs no key derivation per row and no commit per row. Their
+// vaults live in the tests' temporary folders.
 
 #include "crypto/field_cipher.hpp"
 #include "database/database.hpp"
 #include "database/operations.hpp"
+#include "support/temp_dir.hpp"
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -21,12 +20,6 @@ inline void check(bool ok, const char* what) {
     if (!ok) {
         throw std::runtime_error(what);
     }
-}
-
-inline std::filesystem::path make_temp_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brindlex-bench-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    return pattern;
 }
 
 // `count` rows with every field filled; every tenth service starts with "Webmail" when

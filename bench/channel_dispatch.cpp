@@ -74,13 +74,12 @@ channel::AcceptContext dispatching_context(std::shared_ptr<commands::AppState> s
 
 // A vault with an open session, filled through the channel with 1,000 credentials.
 struct Channel {
-    std::filesystem::path folder;
+    brindlex::testing::TempDir folder; // first: removed after everything that uses it
     channel::AcceptContext context;
     CountingResponder responder;
 
     explicit Channel(int credentials) {
-        folder = bench_support::make_temp_folder();
-        auto db = database::open_database((folder / "vault.db").string());
+        auto db = database::open_database(folder.file("vault.db").string());
         check(db.has_value(), "open");
         auto state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
         {
@@ -101,11 +100,7 @@ struct Channel {
             check(outcome.status == channel::AcceptStatus::dispatched, "add");
         }
     }
-    ~Channel() {
-        context = {};
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~Channel() { context = {}; }
 
     channel::AcceptOutcome post(const std::string& text) {
         return channel::accept_message(text, "brindlex://localhost/index.html", context, responder);
@@ -141,7 +136,7 @@ constexpr std::string_view master_password = "Contraseña-Maestra-2024";
 
 // A vault with a real verifier and salt and `credentials` rows with every field filled.
 struct SignInVault {
-    std::filesystem::path folder;
+    brindlex::testing::TempDir folder; // first: removed after everything that uses it
     std::shared_ptr<commands::AppState> state;
     channel::AcceptContext context;
     CountingResponder responder;
@@ -150,8 +145,7 @@ struct SignInVault {
     crypto::VaultKey key;
 
     explicit SignInVault(int credentials) {
-        folder = bench_support::make_temp_folder();
-        auto db = database::open_database((folder / "vault.db").string());
+        auto db = database::open_database(folder.file("vault.db").string());
         check(db.has_value(), "open");
         state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
         salt = crypto::os_random_array<32>().value();
@@ -175,8 +169,6 @@ struct SignInVault {
     ~SignInVault() {
         context = {};
         state.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     std::string code() const { return crypto::totp_code_at(otp_secret, crypto::now_unix_seconds()).value(); }

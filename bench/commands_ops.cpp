@@ -30,14 +30,13 @@ using bench_support::check;
 
 // A vault of 10,000 credentials with every field filled, made once for the whole run.
 struct LargeVault {
-    std::filesystem::path folder;
+    brindlex::testing::TempDir folder; // first: removed after everything that uses it
     commands::AppState state;
     crypto::VaultKey key;
     std::string otp_secret;
 
     LargeVault() {
-        folder = bench_support::make_temp_folder();
-        auto db = database::open_database((folder / "vault.db").string());
+        auto db = database::open_database(folder.file("vault.db").string());
         check(db.has_value(), "open");
         state = commands::new_app_state(std::move(*db));
 
@@ -52,11 +51,7 @@ struct LargeVault {
         check(database::save_master_config(*guard, config).has_value(), "save");
         bench_support::fill_credentials(*guard, credential_count, key, true);
     }
-    ~LargeVault() {
-        state = {};
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~LargeVault() { state = {}; }
 
     void hold_key() {
         auto session = state.session->lock();

@@ -1,10 +1,9 @@
 // Speed of the two storage paths that grow with the vault: reading every credential at sign-in and
 // adding credentials one at a time (each insert commits on its own).
 #include "database/operations.hpp"
+#include "support/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <fmt/format.h>
 #include <optional>
 #include <stdexcept>
@@ -17,21 +16,11 @@ using namespace brindlex::database;
 class ScratchVault {
 public:
     ScratchVault() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brindlex-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        folder_ = pattern;
-        auto db = open_database((folder_ / "vault.db").string());
+        auto db = open_database(folder_.file("vault.db").string());
         if (!db) {
             throw std::runtime_error(db_init_error_debug_text(db.error()));
         }
         db_.emplace(std::move(*db));
-    }
-    ~ScratchVault() {
-        db_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
     ScratchVault(const ScratchVault&) = delete;
     ScratchVault& operator=(const ScratchVault&) = delete;
@@ -39,7 +28,7 @@ public:
     Database& db() { return *db_; }
 
 private:
-    std::filesystem::path folder_;
+    brindlex::testing::TempDir folder_; // first: removed after the database is closed
     std::optional<Database> db_;
 };
 
