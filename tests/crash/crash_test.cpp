@@ -11,9 +11,9 @@
 //   BRINDLEX_CRASH_SEED   the drawn case's seed, to repeat a run
 
 #include "crypto/totp.hpp"
-#include "host_process.hpp"
 #include "support/temp_dir.hpp"
 #include "vault_model.hpp"
+#include "wire_host/host_process.hpp"
 #include "wire_host/reply_reader.hpp"
 
 #include <chrono>
@@ -30,6 +30,8 @@
 
 namespace brindlex::crash {
 namespace {
+
+using wire::HostProcess;
 
 using channel::Json;
 using namespace std::chrono_literals;

@@ -14,102 +14,32 @@
 #include "database/operations.hpp"
 #include "support/temp_dir.hpp"
 #include "wire_fixture.hpp"
+#include "wire_host/host_process.hpp"
 #include "wire_host/reply_reader.hpp"
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace brindlex::testing {
 namespace {
 
-// The host program on two pipes; one output line per message.
-class HostProcess {
-public:
-    HostProcess(const std::filesystem::path& folder) {
-        int to_host[2];
-        int from_host[2];
-        if (pipe(to_host) != 0 || pipe(from_host) != 0) {
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(to_host[0], 0);
-            dup2(from_host[1], 1);
-            close(to_host[0]);
-            close(to_host[1]);
-            close(from_host[0]);
-            close(from_host[1]);
-            execl(BRINDLEX_WIRE_HOST, BRINDLEX_WIRE_HOST, folder.c_str(), kToken,
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(to_host[0]);
-        close(from_host[1]);
-        in_ = to_host[1];
-        out_ = from_host[0];
+// Sends one line to the host and returns the one line that answers it (empty when none comes).
+std::string ask(wire::HostProcess& host, const std::string& line) {
+    if (!host.send(line + "\n")) {
+        return {};
     }
-    ~HostProcess() {
-        if (in_ >= 0) {
-            close(in_);
-        }
-        if (out_ >= 0) {
-            close(out_);
-        }
-        if (pid_ > 0) {
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    HostProcess(const HostProcess&) = delete;
-    HostProcess& operator=(const HostProcess&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-    // Sends one line and returns the one line that answers it (empty when the host is gone).
-    std::string exchange(const std::string& line) {
-        const std::string sent = line + "\n";
-        std::size_t done = 0;
-        while (done < sent.size()) {
-            const ssize_t n = write(in_, sent.data() + done, sent.size() - done);
-            if (n <= 0) {
-                return {};
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        std::string answer;
-        while (true) {
-            if (const auto end = pending_.find('\n'); end != std::string::npos) {
-                answer = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return answer;
-            }
-            char buffer[65536];
-            const ssize_t n = read(out_, buffer, sizeof buffer);
-            if (n <= 0) {
-                return {};
-            }
-            pending_.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    std::string pending_;
-};
+    return host.read_line(std::chrono::minutes(2)).value_or("");
+}
 
 // Larger mappings are reservations, not data: the address sanitizer's shadow memory spans
 // terabytes. The program's own heap and stacks are far smaller.
@@ -245,59 +175,64 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
     };
     const std::string replaced_password = "Reemplazada-QZ10-clave-vieja";
 
-    HostProcess host(folder);
-    ASSERT_GT(host.pid(), 0);
+    std::signal(SIGPIPE, SIG_IGN); // a host that is gone fails the question instead
+    auto started = wire::HostProcess::start(BRINDLEX_WIRE_HOST, folder, kToken);
+    ASSERT_TRUE(started) << started.error();
+    wire::HostProcess& host = **started;
 
     const std::string uri =
-        success_value(host.exchange(page_message(
-                          "cmd_initialize_vault",
-                          fmt::format(R"({{"masterPassword":{}}})", string_argument(master_password)))))
+        success_value(
+            ask(host, page_message("cmd_initialize_vault", fmt::format(R"({{"masterPassword":{}}})",
+                                                                       string_argument(master_password)))))
             .get<std::string>();
     const auto secret_at = uri.find("secret=");
     ASSERT_NE(secret_at, std::string::npos);
     const std::string secret = uri.substr(secret_at + 7, uri.find('&', secret_at) - secret_at - 7);
     const std::string code = crypto::totp_code_at(secret, crypto::now_unix_seconds()).value();
 
-    EXPECT_EQ(success_value(host.exchange(
-                  page_message("cmd_verify_otp_setup", fmt::format(R"({{"code":"{}"}})", code)))),
+    EXPECT_EQ(success_value(
+                  ask(host, page_message("cmd_verify_otp_setup", fmt::format(R"({{"code":"{}"}})", code)))),
               channel::Json(true));
-    EXPECT_EQ(success_value(host.exchange(page_message(
-                  "cmd_login", fmt::format(R"({{"masterPassword":{}}})", string_argument(master_password))))),
-              channel::Json(true));
-    EXPECT_TRUE(success_value(host.exchange(page_message("cmd_verify_login_otp",
-                                                         fmt::format(R"({{"code":"{}"}})", code))))
+    EXPECT_EQ(
+        success_value(ask(host, page_message("cmd_login", fmt::format(R"({{"masterPassword":{}}})",
+                                                                      string_argument(master_password))))),
+        channel::Json(true));
+    EXPECT_TRUE(success_value(
+                    ask(host, page_message("cmd_verify_login_otp", fmt::format(R"({{"code":"{}"}})", code))))
                     .is_array());
     // A list long enough for the JSON.parse form; these come first so that the messages with the
     // secrets are the longest recent ones (a reused buffer keeps the tail of a longer text).
     for (int i = 0; i < 40; ++i) {
-        success_value(host.exchange(
-            page_message("cmd_add_credential", request(fmt::format("Relleno {}", i), "relleno", "relleno",
-                                                       std::string(300, 'r'), "x"))));
+        success_value(
+            ask(host, page_message("cmd_add_credential", request(fmt::format("Relleno {}", i), "relleno",
+                                                                 "relleno", std::string(300, 'r'), "x"))));
     }
     std::int64_t first_id = 0;
     for (std::size_t i = 0; i < credentials.size(); ++i) {
         const Marker& m = credentials[i];
-        const channel::Json added = success_value(host.exchange(page_message(
-            "cmd_add_credential",
-            request(m.service, m.username, i == 0 ? replaced_password : m.password, m.url, m.notes))));
+        const channel::Json added = success_value(
+            ask(host, page_message("cmd_add_credential",
+                                   request(m.service, m.username, i == 0 ? replaced_password : m.password,
+                                           m.url, m.notes))));
         if (i == 0) {
             first_id = added.value("id", std::int64_t{0});
         }
     }
     const Marker& first = credentials[0];
-    success_value(host.exchange(page_message(
-        "cmd_update_credential",
-        fmt::format(R"({{"id":{},)", first_id) +
-            request(first.service, first.username, first.password, first.url, first.notes).substr(1))));
-    EXPECT_EQ(success_value(host.exchange(page_message("cmd_get_credentials"))).size(),
-              credentials.size() + 40);
-    success_value(host.exchange(page_message("cmd_search_credentials", R"({"query":"servicio"})")));
-    EXPECT_EQ(success_value(host.exchange(page_message("cmd_verify_login_otp",
-                                                       fmt::format(R"({{"code":"{}"}})", code))))
+    success_value(ask(
+        host,
+        page_message(
+            "cmd_update_credential",
+            fmt::format(R"({{"id":{},)", first_id) +
+                request(first.service, first.username, first.password, first.url, first.notes).substr(1))));
+    EXPECT_EQ(success_value(ask(host, page_message("cmd_get_credentials"))).size(), credentials.size() + 40);
+    success_value(ask(host, page_message("cmd_search_credentials", R"({"query":"servicio"})")));
+    EXPECT_EQ(success_value(
+                  ask(host, page_message("cmd_verify_login_otp", fmt::format(R"({{"code":"{}"}})", code))))
                   .size(),
               credentials.size() + 40);
-    EXPECT_EQ(success_value(host.exchange(page_message("cmd_logout"))), channel::Json(nullptr));
-    EXPECT_EQ(success_value(host.exchange(page_message("cmd_get_session_status"))), channel::Json(false));
+    EXPECT_EQ(success_value(ask(host, page_message("cmd_logout"))), channel::Json(nullptr));
+    EXPECT_EQ(success_value(ask(host, page_message("cmd_get_session_status"))), channel::Json(false));
 
     const std::vector<Region> memory = read_memory(host.pid());
     ASSERT_FALSE(memory.empty());

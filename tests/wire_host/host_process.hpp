@@ -1,6 +1,7 @@
 #pragma once
 
 // One wire host process with its standard input and output on pipes, killed or ended by its owner.
+// Whoever drives it ignores SIGPIPE, so that a write to a host that is gone fails instead.
 
 #include <chrono>
 #include <expected>
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace brindlex::crash {
+namespace brindlex::wire {
 
 class HostProcess {
     struct Key {
@@ -28,6 +29,7 @@ public:
     HostProcess& operator=(const HostProcess&) = delete;
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Writes the whole text to the host's input. False once the host is gone.
     bool send(std::string_view text);
@@ -52,4 +54,4 @@ private:
     bool ended_ = false; // the output reached its end
 };
 
-} // namespace brindlex::crash
+} // namespace brindlex::wire

@@ -1,4 +1,4 @@
-#include "host_process.hpp"
+#include "wire_host/host_process.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace brindlex::crash {
+namespace brindlex::wire {
 
 std::expected<std::unique_ptr<HostProcess>, std::string>
 HostProcess::start(const std::string& program, const std::filesystem::path& vault_folder,
@@ -134,4 +134,4 @@ int HostProcess::finish() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace brindlex::crash
+} // namespace brindlex::wire
