@@ -10,10 +10,9 @@
 //   programPids(app)                     { native, web: [...], network: [...] }
 
 import { execFileSync } from 'node:child_process';
-import { ensureDisplay, toolPath, totp } from './app.mjs';
+import { ensureDisplay, toolPath } from './app.mjs';
 import { programProcesses, scanProcess } from './memscan.mjs';
-
-const SLOW = { timeout: 60000 };
+import { currentCode, SLOW } from './vault.mjs';
 
 // The texts are ours alone, so a hit can only be a copy of what the program was given. The master
 // password meets the set-up screen's five rules.
@@ -40,13 +39,6 @@ async function waitForSignIn(app) {
     async () => (await app.exists('#masterPassword')) && !(await app.exists('#confirmPassword'))
       && !(await app.exists('.workspace')),
     'the sign-in screen', SLOW);
-}
-
-/** A code for the current step, far enough from its end that the check still sees it. */
-async function currentCode(secret) {
-  const intoStep = (Date.now() / 1000) % 30;
-  if (intoStep > 25) await new Promise((done) => setTimeout(done, (30 - intoStep + 0.5) * 1000));
-  return totp(secret);
 }
 
 async function signIn(app, secret) {
