@@ -22,7 +22,16 @@ import { DeleteCollectionDialog, type PendingCollectionDelete } from "./workspac
 import { useCopyNotice } from "./workspace/useCopyNotice";
 import { useNewCollectionField } from "./workspace/useNewCollectionField";
 import { useRevealTimer } from "./workspace/useRevealTimer";
-import "../styles/workspace.css";
+// One stylesheet per area, in this order: a later area may override an earlier one.
+import "../styles/workspace/shared.css";
+import "../styles/workspace/sidebar.css";
+import "../styles/workspace/list.css";
+import "../styles/workspace/detail.css";
+import "../styles/workspace/dialog-form.css";
+import "../styles/workspace/generator.css";
+import "../styles/workspace/settings.css";
+import "../styles/workspace/security.css";
+import "../styles/workspace/long-texts.css";
 
 type View = "list" | "add" | "edit";
 
