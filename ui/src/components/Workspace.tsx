@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import type { Collection, CredentialPlaintext } from "../api/types";
 import { useApp } from "../context/AppContext";
 import {
@@ -22,6 +22,7 @@ import { DeleteCollectionDialog, type PendingCollectionDelete } from "./workspac
 import { useCopyNotice } from "./workspace/useCopyNotice";
 import { useNewCollectionField } from "./workspace/useNewCollectionField";
 import { useRevealTimer } from "./workspace/useRevealTimer";
+import { initialWorkspaceView, workspaceViewReducer } from "./workspaceView";
 // One stylesheet per area, in this order: a later area may override an earlier one.
 import "../styles/workspace/shared.css";
 import "../styles/workspace/sidebar.css";
@@ -32,8 +33,6 @@ import "../styles/workspace/generator.css";
 import "../styles/workspace/settings.css";
 import "../styles/workspace/security.css";
 import "../styles/workspace/long-texts.css";
-
-type View = "list" | "add" | "edit";
 
 /** A context operation whose failure the workspace shows nothing for: the page stays as it was. */
 function quietly<A extends unknown[]>(operation: (...args: A) => Promise<unknown>): (...args: A) => void {
@@ -55,16 +54,13 @@ export function Workspace() {
     setTheme,
   } = useApp();
 
-  const [view, setView] = useState<View>("list");
-  const [editingCredential, setEditingCredential] = useState<CredentialPlaintext | null>(null);
+  const [view, dispatchView] = useReducer(workspaceViewReducer, initialWorkspaceView);
   const [selectedId, setSelectedId] = useState<number | null>(null);
   const [navSelection, setNavSelection] = useState<string>(NAV_ALL);
   const [selectedCollection, setSelectedCollection] = useState<string | null>(null);
   const [searchText, setSearchText] = useState("");
   const [passwordVisible, setPasswordVisible] = useState(false);
   const [loadedCollections, setLoadedCollections] = useState<Collection[]>([]);
-  const [detailOpen, setDetailOpen] = useState(false);
-  const [settingsOpen, setSettingsOpen] = useState(false);
   const [pendingDelete, setPendingDelete] = useState<PendingCollectionDelete | null>(null);
 
   const { copiedField, copy } = useCopyNotice();
@@ -113,7 +109,7 @@ export function Workspace() {
   const selectRow = useCallback((id: number) => {
     setSelectedId(id);
     setPasswordVisible(false);
-    setDetailOpen(true);
+    dispatchView({ type: "openDetail" });
   }, []);
 
   const createNamedCollection = useCallback(
@@ -150,36 +146,29 @@ export function Workspace() {
   const onToggleFavorite = useMemo(() => quietly(toggleFavorite), [toggleFavorite]);
   const onAssignCollection = useMemo(() => quietly(assignCollection), [assignCollection]);
 
-  const startAdd = useCallback(() => setView("add"), []);
+  const startAdd = useCallback(() => dispatchView({ type: "add" }), []);
+  const startEdit = useCallback((credential: CredentialPlaintext) => dispatchView({ type: "edit", credential }), []);
+  const leavePage = useCallback(() => dispatchView({ type: "back" }), []);
 
-  const startEdit = useCallback((credential: CredentialPlaintext) => {
-    setEditingCredential(credential);
-    setView("edit");
-  }, []);
-
-  if (view === "add") {
-    return <AddCredentialForm onBack={() => setView("list")} initialCollection={selectedCollection} />;
+  if (view.kind === "add") {
+    return <AddCredentialForm onBack={leavePage} initialCollection={selectedCollection} />;
   }
 
-  if (view === "edit" && editingCredential !== null) {
+  if (view.kind === "edit") {
     return (
       <EditCredentialForm
-        credential={editingCredential}
-        onBack={() => {
-          setView("list");
-          setEditingCredential(null);
-        }}
+        credential={view.credential}
+        onBack={leavePage}
         onSaved={(saved) => {
-          setEditingCredential(saved);
           setSelectedId(saved.id);
-          setView("list");
+          leavePage();
         }}
       />
     );
   }
 
-  if (settingsOpen) {
-    return <SettingsPage onBack={() => setSettingsOpen(false)} theme={theme} setTheme={setTheme} />;
+  if (view.kind === "settings") {
+    return <SettingsPage onBack={leavePage} theme={theme} setTheme={setTheme} />;
   }
 
   return (
@@ -195,7 +184,7 @@ export function Workspace() {
           onChooseNav={chooseNav}
           onChooseCollection={chooseCollection}
           onDeleteCollection={askDeleteCollection}
-          onOpenSettings={() => setSettingsOpen(true)}
+          onOpenSettings={() => dispatchView({ type: "settings" })}
         />
         {navSelection === NAV_SECURITY ? (
           <main className="content-area">
@@ -216,9 +205,9 @@ export function Workspace() {
         <DetailPanel
           credential={shown}
           entries={entries}
-          open={detailOpen}
+          open={view.kind === "detail"}
           passwordVisible={passwordVisible}
-          onClose={() => setDetailOpen(false)}
+          onClose={() => dispatchView({ type: "closeDetail" })}
           onTogglePassword={() => setPasswordVisible((v) => !v)}
           onCopy={copy}
           onToggleFavorite={onToggleFavorite}
