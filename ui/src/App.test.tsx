@@ -2,15 +2,15 @@ import { StrictMode } from "react";
 import { render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { App } from "./App";
-import { Deferred, installFakeShell, refuse } from "./test/fakeShell";
+import { deferred, installFakeChannel, refuse, SHELL_REPLIES } from "./test/fakeChannel";
 import { renderApp } from "./test/renderApp";
 
 vi.mock("./components/Workspace", () => import("./test/workspaceStub"));
 
 describe("root view", () => {
   it("shows only the loading screen inside the backdrop until the start sequence ends", async () => {
-    const status = new Deferred<boolean>();
-    installFakeShell({ cmd_get_session_status: () => status.promise, cmd_has_vault: false });
+    const status = deferred<boolean>();
+    installFakeChannel({ cmd_get_session_status: () => status.promise, cmd_has_vault: false }, SHELL_REPLIES);
     const { container } = render(<App />);
     const shell = container.querySelector(".desktop-shell")!;
     expect([...shell.children].map((e) => e.className)).toEqual([
@@ -73,13 +73,13 @@ describe("root view", () => {
   });
 
   it("runs the start sequence once under strict mode's replayed effects", async () => {
-    const shell = installFakeShell({ cmd_get_session_status: true, cmd_logout: null, cmd_has_vault: true });
+    const channel = installFakeChannel({ cmd_get_session_status: true, cmd_logout: null, cmd_has_vault: true }, SHELL_REPLIES);
     render(
       <StrictMode>
         <App />
       </StrictMode>,
     );
     await screen.findByText("Gestor de Contraseñas Seguro");
-    expect(shell.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault", "cmd_logout"]);
+    expect(channel.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault", "cmd_logout"]);
   });
 });

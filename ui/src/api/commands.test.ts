@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import * as api from "./commands";
-import { installFakeShell } from "../test/fakeShell";
+import { installFakeChannel, SHELL_REPLIES } from "../test/fakeChannel";
 
 const req = {
   service: "GitHub",
@@ -38,13 +38,13 @@ const WRAPPERS: [keyof typeof api, unknown[], string, Record<string, unknown>][]
 
 describe("command wrappers", () => {
   it.each(WRAPPERS)("%s%j posts %s with its argument keys", async (name, params, cmd, args) => {
-    const shell = installFakeShell({ [cmd]: "answer" });
+    const channel = installFakeChannel({ [cmd]: "answer" }, SHELL_REPLIES);
     const wrapper = api[name] as (...p: unknown[]) => Promise<unknown>;
     await expect(wrapper(...params)).resolves.toBe("answer");
-    expect(shell.requests).toHaveLength(1);
-    expect(shell.requests[0].cmd).toBe(cmd);
-    expect(shell.requests[0].args).toEqual(args);
-    expect(shell.requests[0].keys).toEqual(["cmd", "callback", "error", ...Object.keys(args)]);
+    expect(channel.sent).toHaveLength(1);
+    expect(channel.sent[0].cmd).toBe(cmd);
+    expect(channel.sent[0].args).toEqual(args);
+    expect(Object.keys(channel.posted[0])).toEqual(["cmd", "callback", "error", ...Object.keys(args)]);
   });
 
   it("has one wrapper for each of the twenty page commands and none for keep-alive", () => {

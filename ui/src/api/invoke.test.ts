@@ -1,24 +1,24 @@
 import { describe, expect, it, vi } from "vitest";
 import { callCommand, invokeCommand } from "./invoke";
-import { Deferred, installFakeShell, refuse } from "../test/fakeShell";
+import { deferred, installFakeChannel, refuse, SHELL_REPLIES } from "../test/fakeChannel";
 import { pageFunctionNames } from "../test/pageFunctions";
 
 describe("invokeCommand", () => {
   it("posts cmd, callback and error first, then every argument as a top-level key", async () => {
-    const shell = installFakeShell({ cmd_update_credential: { id: 4 } });
+    const channel = installFakeChannel({ cmd_update_credential: { id: 4 } }, SHELL_REPLIES);
     await invokeCommand("cmd_update_credential", { id: 4, req: { service: "a" } });
-    const [posted] = shell.requests;
-    expect(posted.keys).toEqual(["cmd", "callback", "error", "id", "req"]);
-    expect(posted.raw).toMatchObject({ cmd: "cmd_update_credential", id: 4, req: { service: "a" } });
+    const [posted] = channel.posted;
+    expect(Object.keys(posted)).toEqual(["cmd", "callback", "error", "id", "req"]);
+    expect(posted).toMatchObject({ cmd: "cmd_update_credential", id: 4, req: { service: "a" } });
   });
 
   it("draws two distinct unsigned 32-bit ids from the cryptographic source", async () => {
     const spy = vi.spyOn(crypto, "getRandomValues");
-    const shell = installFakeShell({ cmd_has_vault: true });
+    const channel = installFakeChannel({ cmd_has_vault: true }, SHELL_REPLIES);
     await invokeCommand("cmd_has_vault");
     expect(spy).toHaveBeenCalled();
     spy.mockRestore();
-    const { callback, error } = shell.requests[0];
+    const { callback, error } = channel.posted[0];
     for (const id of [callback, error]) {
       expect(Number.isInteger(id)).toBe(true);
       expect(id).toBeGreaterThanOrEqual(0);
@@ -35,18 +35,18 @@ describe("invokeCommand", () => {
       (buffer as unknown as Uint32Array)[0] = draws.shift()!;
       return buffer;
     });
-    const shell = installFakeShell({ cmd_has_vault: true });
+    const channel = installFakeChannel({ cmd_has_vault: true }, SHELL_REPLIES);
     await invokeCommand("cmd_has_vault");
     spy.mockRestore();
     delete (window as unknown as Record<string, unknown>)[`_${taken}`];
-    expect([shell.requests[0].callback, shell.requests[0].error]).toEqual([8, 9]);
+    expect([channel.posted[0].callback, channel.posted[0].error]).toEqual([8, 9]);
   });
 
   it("defines both page functions as not writable and deletable while the call is open", async () => {
-    const reply = new Deferred();
-    const shell = installFakeShell({ cmd_get_credentials: () => reply.promise });
+    const reply = deferred();
+    const channel = installFakeChannel({ cmd_get_credentials: () => reply.promise }, SHELL_REPLIES);
     const call = invokeCommand("cmd_get_credentials");
-    const { callback, error } = shell.requests[0];
+    const { callback, error } = channel.posted[0];
     for (const id of [callback, error]) {
       const d = Object.getOwnPropertyDescriptor(window, `_${id}`);
       expect(typeof d?.value).toBe("function");
@@ -61,7 +61,7 @@ describe("invokeCommand", () => {
     ["success", { cmd_has_vault: true }, "resolves"],
     ["error", { cmd_has_vault: refuse("Error de base de datos: x") }, "rejects"],
   ] as const)("removes both page functions after the %s reply", async (_label, routes, outcome) => {
-    installFakeShell(routes);
+    installFakeChannel(routes, SHELL_REPLIES);
     const call = invokeCommand("cmd_has_vault");
     expect(pageFunctionNames()).toHaveLength(2);
     if (outcome === "resolves") await expect(call).resolves.toBe(true);
@@ -70,20 +70,20 @@ describe("invokeCommand", () => {
   });
 
   it("settles once: a second reply finds no function", async () => {
-    const shell = installFakeShell({ cmd_has_vault: false });
+    const channel = installFakeChannel({ cmd_has_vault: false }, SHELL_REPLIES);
     await expect(invokeCommand("cmd_has_vault")).resolves.toBe(false);
-    const { callback, error } = shell.requests[0];
+    const { callback, error } = channel.posted[0];
     const fns = window as unknown as Record<string, unknown>;
     expect(fns[`_${callback}`]).toBeUndefined();
     expect(fns[`_${error}`]).toBeUndefined();
   });
 
   it("keeps overlapping calls apart, each settling with its own reply", async () => {
-    const first = new Deferred();
-    const second = new Deferred();
-    installFakeShell({
+    const first = deferred();
+    const second = deferred();
+    installFakeChannel({
       cmd_search_credentials: (args: Record<string, unknown>) => (args.query === "a" ? first.promise : second.promise),
-    });
+    }, SHELL_REPLIES);
     const a = invokeCommand("cmd_search_credentials", { query: "a" });
     const b = invokeCommand("cmd_search_credentials", { query: "b" });
     expect(pageFunctionNames()).toHaveLength(4);
@@ -96,12 +96,12 @@ describe("invokeCommand", () => {
   });
 
   it("never lets an argument replace the request's own keys", async () => {
-    const shell = installFakeShell({ cmd_has_vault: true });
+    const channel = installFakeChannel({ cmd_has_vault: true }, SHELL_REPLIES);
     await invokeCommand("cmd_has_vault", { cmd: "cmd_logout", callback: 1, error: 2, __APP_IPC_TOKEN__: "x" });
-    const posted = shell.requests[0];
+    const posted = channel.posted[0];
     expect(posted.cmd).toBe("cmd_has_vault");
     expect(posted.callback).not.toBe(1);
-    expect(posted.keys).toEqual(["cmd", "callback", "error"]);
+    expect(Object.keys(posted)).toEqual(["cmd", "callback", "error"]);
   });
 
   it("fails at once and leaves no page function when the shell's channel is missing", async () => {
@@ -116,7 +116,7 @@ describe("callCommand", () => {
     ["invalid args `id` for command `cmd_delete_credential`: invalid type: floating point `2.5`, expected i64"],
     ["command cmd_nope not found"],
   ])("turns the refusal %j into an Error with exactly that message", async (text) => {
-    installFakeShell({ cmd_login: refuse(text), cmd_delete_credential: refuse(text) });
+    installFakeChannel({ cmd_login: refuse(text), cmd_delete_credential: refuse(text) }, SHELL_REPLIES);
     const cmd = text.startsWith("command ") ? "cmd_nope" : "cmd_login";
     const failure = await callCommand(cmd).catch((e: unknown) => e);
     expect(failure).toBeInstanceOf(Error);
@@ -124,13 +124,13 @@ describe("callCommand", () => {
   });
 
   it("returns the decoded JSON result", async () => {
-    installFakeShell({ cmd_get_collections: [["Trabajo", 2]] });
+    installFakeChannel({ cmd_get_collections: [["Trabajo", 2]] }, SHELL_REPLIES);
     await expect(callCommand("cmd_get_collections")).resolves.toEqual([["Trabajo", 2]]);
   });
 
   it("sends an empty argument object when none is given", async () => {
-    const shell = installFakeShell({ cmd_logout: null });
+    const channel = installFakeChannel({ cmd_logout: null }, SHELL_REPLIES);
     await expect(callCommand("cmd_logout")).resolves.toBeNull();
-    expect(shell.requests[0].args).toEqual({});
+    expect(channel.sent[0].args).toEqual({});
   });
 });

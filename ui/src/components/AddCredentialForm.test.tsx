@@ -2,16 +2,16 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import type { CredentialPlaintext } from "../api";
 import { AddCredentialForm } from "./AddCredentialForm";
-import { deferred, installFakeChannel, type FakeChannel } from "./forms/fakeChannel";
-import { installFakeClipboard, type FakeClipboard } from "./forms/fakeClipboard";
+import { deferred, installFakeChannel, type FakeChannel } from "../test/fakeChannel";
+import { installFakeClipboard, type FakeClipboard } from "../test/fakeClipboard";
 import {
   FORM_COLLECTIONS,
   collectionSelect,
   input,
+  renderWithApp,
   storedFields,
   waitForOptions,
-} from "./forms/formTestSupport";
-import { renderWithApp } from "./forms/renderWithApp";
+} from "../test/renderApp";
 import { credentialRecord } from "../test/records";
 
 const EXISTING = credentialRecord(1, "Correo");

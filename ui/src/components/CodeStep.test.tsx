@@ -2,8 +2,7 @@
 // state and "Volver", each screen with its own labels, command and next screen.
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { Deferred, refuse } from "../test/fakeShell";
-import type { Route } from "../test/fakeShell";
+import { deferred, refuse, type Answers } from "../test/fakeChannel";
 import {
   createVault,
   message,
@@ -19,7 +18,7 @@ vi.mock("../components/Workspace", () => import("../test/workspaceStub"));
 interface CodeScreen {
   name: string;
   /** Renders the page on the screen, with these command answers, and reaches the code step. */
-  open(routes?: Record<string, Route | unknown>): Promise<CardApp>;
+  open(routes?: Answers): Promise<CardApp>;
   command: string;
   label: string;
   submit: string;
@@ -132,18 +131,18 @@ describe.each(SCREENS)("$name screen, code step", (s) => {
   });
 
   it.each([["12345"], ["123"], ["1"]])("a code of %j is refused locally", async (typed) => {
-    const { user, shell } = await s.open();
+    const { user, channel } = await s.open();
     await user.type(codeField(), typed);
     await user.click(submit());
     expect(message()).toBe("El código OTP debe tener 6 dígitos");
-    expect(shell.commands()).not.toContain(s.command);
+    expect(channel.commands()).not.toContain(s.command);
   });
 
   it("an empty code field stops the submission", async () => {
-    const { user, shell } = await s.open();
+    const { user, channel } = await s.open();
     await user.click(submit());
     expect(message()).toBeNull();
-    expect(shell.commands()).not.toContain(s.command);
+    expect(channel.commands()).not.toContain(s.command);
   });
 
   it.each([
@@ -152,13 +151,13 @@ describe.each(SCREENS)("$name screen, code step", (s) => {
     ["Error de base de datos: locked"],
     ["invalid args `code` for command `cmd_verify_otp_setup`: x"],
   ])("a refused code (%j) shows only \"Código OTP inválido\", keeps the code and the step", async (text) => {
-    const { user, shell } = await s.open({ [s.command]: refuse(text) });
+    const { user, channel } = await s.open({ [s.command]: refuse(text) });
     await user.type(codeField(), "123456");
     await user.click(submit());
     await waitFor(() => expect(message()).toBe("Código OTP inválido"));
     expect(codeField().value).toBe("123456");
     expect(submit()).toBeEnabled();
-    expect(shell.requests.filter((r) => r.cmd === s.command).map((r) => r.args)).toEqual([{ code: "123456" }]);
+    expect(channel.calls(s.command).map((r) => r.args)).toEqual([{ code: "123456" }]);
   });
 
   it("the message stays while typing and clears on the next submission", async () => {
@@ -174,7 +173,7 @@ describe.each(SCREENS)("$name screen, code step", (s) => {
   });
 
   it("is busy while the code is checked; Volver stays enabled", async () => {
-    const reply = new Deferred<unknown>();
+    const reply = deferred<unknown>();
     const { user } = await s.open({ [s.command]: () => reply.promise });
     await user.type(codeField(), "123456");
     await user.click(submit());
@@ -201,7 +200,7 @@ describe.each(SCREENS)("$name screen, code step", (s) => {
     ["a failure shows on the first step", "reject"],
     ["success leads on", "resolve"],
   ] as const)("a code check answered after Volver still applies: %s", async (_name, outcome) => {
-    const reply = new Deferred<unknown>();
+    const reply = deferred<unknown>();
     const { user } = await s.open({ [s.command]: () => reply.promise });
     await user.type(codeField(), "123456");
     await user.click(submit());

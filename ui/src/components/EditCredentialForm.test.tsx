@@ -2,15 +2,15 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import type { CredentialPlaintext } from "../api";
 import { EditCredentialForm } from "./EditCredentialForm";
-import { deferred, installFakeChannel, type FakeChannel } from "./forms/fakeChannel";
+import { deferred, installFakeChannel, type FakeChannel } from "../test/fakeChannel";
 import {
   FORM_COLLECTIONS,
   collectionSelect,
   input,
+  renderWithApp,
   storedFields,
   waitForOptions,
-} from "./forms/formTestSupport";
-import { renderWithApp } from "./forms/renderWithApp";
+} from "../test/renderApp";
 import { credentialRecord } from "../test/records";
 
 const FIRST = credentialRecord(1, "Alfa", { username: "a", password: "pa" });

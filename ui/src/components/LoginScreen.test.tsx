@@ -1,6 +1,6 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { Deferred, refuse } from "../test/fakeShell";
+import { deferred, refuse } from "../test/fakeChannel";
 import {
   VALID_PASSWORD as VALID,
   message,
@@ -52,11 +52,11 @@ describe("sign-in screen, step password", () => {
     ["symbol outside the set", "Secreta_2024x"],
     ["one character", "x"],
   ])("pre-check: %s", async (_name, password) => {
-    const { user, shell } = await loginScreen();
+    const { user, channel } = await loginScreen();
     await user.type(passwordField(), password);
     await user.click(screen.getByRole("button", { name: "Ingresar" }));
     expect(message()).toBe(COMBINED);
-    expect(shell.commands()).not.toContain("cmd_login");
+    expect(channel.commands()).not.toContain("cmd_login");
   });
 
   it.each([
@@ -73,7 +73,7 @@ describe("sign-in screen, step password", () => {
   });
 
   it("is busy while the password is checked", async () => {
-    const reply = new Deferred<boolean>();
+    const reply = deferred<boolean>();
     const { user } = await loginScreen({ cmd_login: () => reply.promise });
     await user.type(passwordField(), VALID);
     await user.click(screen.getByRole("button", { name: "Ingresar" }));
@@ -83,9 +83,9 @@ describe("sign-in screen, step password", () => {
   });
 
   it("an accepted password moves to the code step and sends it once", async () => {
-    const { user, shell, container } = await loginScreen();
+    const { user, channel, container } = await loginScreen();
     await toCodeStep(user);
-    expect(shell.requests.filter((r) => r.cmd === "cmd_login").map((r) => r.args)).toEqual([
+    expect(channel.calls("cmd_login").map((r) => r.args)).toEqual([
       { masterPassword: VALID },
     ]);
     expect(container.querySelector(".otp-step")!.textContent).toBe(
@@ -95,10 +95,10 @@ describe("sign-in screen, step password", () => {
   });
 
   it("an empty field stops the submission", async () => {
-    const { user, shell } = await loginScreen();
+    const { user, channel } = await loginScreen();
     await user.click(screen.getByRole("button", { name: "Ingresar" }));
     expect(message()).toBeNull();
-    expect(shell.commands()).not.toContain("cmd_login");
+    expect(channel.commands()).not.toContain("cmd_login");
   });
 });
 

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { PasswordGenerator } from "./PasswordGenerator";
-import { deferred, installFakeChannel, type FakeChannel } from "./forms/fakeChannel";
-import { installFakeClipboard, type FakeClipboard } from "./forms/fakeClipboard";
+import { deferred, installFakeChannel, type FakeChannel } from "../test/fakeChannel";
+import { installFakeClipboard, type FakeClipboard } from "../test/fakeClipboard";
 
 const PASSWORD_A = "Ab3$efGh1!jkLm2@opQr4#stUv5%wxYz";
 const PASSWORD_B = "Zy9&xwVu8*tsRq7(poNm6)lkJi5_hgFe";

@@ -1,8 +1,8 @@
 import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { SettingsPage } from "./SettingsPage";
-import { deferred, installFakeChannel, type FakeChannel } from "./forms/fakeChannel";
-import { renderWithApp } from "./forms/renderWithApp";
+import { deferred, installFakeChannel, type FakeChannel } from "../test/fakeChannel";
+import { renderWithApp } from "../test/renderApp";
 
 let channel: FakeChannel;
 

@@ -1,6 +1,6 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { Deferred, refuse } from "../test/fakeShell";
+import { deferred, refuse } from "../test/fakeChannel";
 import {
   KEY_URI,
   SECRET,
@@ -98,19 +98,19 @@ describe("set-up screen, step setup", () => {
     [VALID, VALID + " ", "Las contraseñas no coinciden"],
     [VALID, "Secreta#2024X", "Las contraseñas no coinciden"],
   ])("%j / %j → %j", async (password, confirmation, expected) => {
-    const { user, shell } = await setupScreen();
+    const { user, channel } = await setupScreen();
     await fillPasswords(user, password, confirmation);
     await user.click(screen.getByRole("button", { name: "Crear Bóveda" }));
     expect(message()).toBe(expected);
-    expect(shell.commands()).not.toContain("cmd_initialize_vault");
+    expect(channel.commands()).not.toContain("cmd_initialize_vault");
   });
 
   it("counts length in UTF-16 units: four astral characters reach 12 and the command decides", async () => {
-    const { user, shell } = await setupScreen({ cmd_initialize_vault: refuse("La contraseña debe tener al menos 12 caracteres") });
+    const { user, channel } = await setupScreen({ cmd_initialize_vault: refuse("La contraseña debe tener al menos 12 caracteres") });
     await fillPasswords(user, "Ab1!😀😀😀😀", "Ab1!😀😀😀😀");
     await user.click(screen.getByRole("button", { name: "Crear Bóveda" }));
     await waitFor(() => expect(message()).toBe("Error al inicializar la bóveda"));
-    expect(shell.requests.filter((r) => r.cmd === "cmd_initialize_vault").map((r) => r.args)).toEqual([
+    expect(channel.calls("cmd_initialize_vault").map((r) => r.args)).toEqual([
       { masterPassword: "Ab1!😀😀😀😀" },
     ]);
   });
@@ -140,7 +140,7 @@ describe("set-up screen, step setup", () => {
   });
 
   it("is busy while the vault is created: label and disabled button", async () => {
-    const reply = new Deferred<string>();
+    const reply = deferred<string>();
     const { user } = await setupScreen({ cmd_initialize_vault: () => reply.promise });
     await fillPasswords(user, VALID, VALID);
     await user.click(screen.getByRole("button", { name: "Crear Bóveda" }));
@@ -151,10 +151,10 @@ describe("set-up screen, step setup", () => {
   });
 
   it("empty required fields stop the submission before any check", async () => {
-    const { user, shell } = await setupScreen();
+    const { user, channel } = await setupScreen();
     await user.click(screen.getByRole("button", { name: "Crear Bóveda" }));
     expect(message()).toBeNull();
-    expect(shell.commands()).not.toContain("cmd_initialize_vault");
+    expect(channel.commands()).not.toContain("cmd_initialize_vault");
   });
 });
 
@@ -198,13 +198,13 @@ describe("set-up screen, step verify", () => {
   });
 
   it("an accepted code ends the first run: the sign-in screen follows", async () => {
-    const { user, shell } = await setupScreen({ cmd_verify_otp_setup: true });
+    const { user, channel } = await setupScreen({ cmd_verify_otp_setup: true });
     await createVault(user);
     await user.type(codeField(), "123456");
     await user.click(screen.getByRole("button", { name: "Verificar y Completar" }));
     await screen.findByText("Gestor de Contraseñas Seguro");
     expect(screen.queryByText("Configuración Inicial")).toBeNull();
-    expect(shell.requests.find((r) => r.cmd === "cmd_verify_otp_setup")!.args).toEqual({ code: "123456" });
+    expect(channel.calls("cmd_verify_otp_setup")[0].args).toEqual({ code: "123456" });
   });
 
   it("a key URI without secret= shows the whole URI as the key", async () => {
@@ -216,7 +216,7 @@ describe("set-up screen, step verify", () => {
 
 describe("set-up screen, Volver", () => {
   it("returns to setup with read-only fields; submitting shows the same QR without a second creation", async () => {
-    const { user, shell, container } = await setupScreen({ cmd_verify_otp_setup: refuse("Código OTP inválido") });
+    const { user, channel, container } = await setupScreen({ cmd_verify_otp_setup: refuse("Código OTP inválido") });
     await createVault(user);
     const firstQr = container.querySelector(".qr-code")!.innerHTML;
     await user.type(codeField(), "111111");
@@ -239,6 +239,6 @@ describe("set-up screen, Volver", () => {
     await screen.findByText("Escanea este código con Google Authenticator:");
     expect(container.querySelector(".qr-code")!.innerHTML).toBe(firstQr);
     expect(codeField().value).toBe("");
-    expect(shell.commands().filter((c) => c === "cmd_initialize_vault")).toHaveLength(1);
+    expect(channel.commands().filter((c) => c === "cmd_initialize_vault")).toHaveLength(1);
   });
 });

@@ -3,9 +3,9 @@ import userEvent from "@testing-library/user-event";
 import type { Collection, CredentialPlaintext } from "../api";
 import { useApp } from "../context/AppContext";
 import { Workspace } from "./Workspace";
-import { deferred, installFakeChannel, type FakeChannel } from "./forms/fakeChannel";
-import { installFakeClipboard, type FakeClipboard } from "./forms/fakeClipboard";
-import { renderWithApp } from "./forms/renderWithApp";
+import { deferred, installFakeChannel, type FakeChannel } from "../test/fakeChannel";
+import { installFakeClipboard, type FakeClipboard } from "../test/fakeClipboard";
+import { renderWithApp } from "../test/renderApp";
 
 function record(over: Partial<CredentialPlaintext> & { id: number; service: string }): CredentialPlaintext {
   return {

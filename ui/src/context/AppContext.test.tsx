@@ -2,8 +2,7 @@ import { act, render, renderHook, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { AppProvider, useApp } from "./AppContext";
 import type { AppContextValue } from "./AppContext";
-import { Deferred, installFakeShell, refuse } from "../test/fakeShell";
-import type { Route } from "../test/fakeShell";
+import { deferred, installFakeChannel, refuse, SHELL_REPLIES, type Answers } from "../test/fakeChannel";
 import { pageFunctionNames } from "../test/pageFunctions";
 import { credentialRecord as credential } from "../test/records";
 
@@ -36,7 +35,7 @@ describe("start sequence", () => {
   const CASES: {
     name: string;
     flag: string | null;
-    routes: Record<string, unknown>;
+    routes: Answers;
     sent: string[];
     authenticated: boolean;
     firstTime: boolean;
@@ -147,9 +146,9 @@ describe("start sequence", () => {
 
   it.each(CASES)("$name", async (c) => {
     if (c.flag !== null) sessionStorage.setItem("bx_session_active", c.flag);
-    const shell = installFakeShell(c.routes as Record<string, Route>);
+    const channel = installFakeChannel(c.routes, SHELL_REPLIES);
     const app = await mountProvider();
-    expect(shell.commands()).toEqual(c.sent);
+    expect(channel.commands()).toEqual(c.sent);
     expect(app().isAuthenticated).toBe(c.authenticated);
     expect(app().isFirstTime).toBe(c.firstTime);
     expect(app().credentials).toHaveLength(c.credentials);
@@ -164,8 +163,8 @@ describe("start sequence", () => {
   });
 
   it("starts loading and runs only once", async () => {
-    const status = new Deferred<boolean>();
-    const shell = installFakeShell({ cmd_get_session_status: () => status.promise, cmd_has_vault: true });
+    const status = deferred<boolean>();
+    const channel = installFakeChannel({ cmd_get_session_status: () => status.promise, cmd_has_vault: true }, SHELL_REPLIES);
     const ref: { current: AppContextValue | null } = { current: null };
     function Probe() {
       ref.current = useApp();
@@ -184,15 +183,15 @@ describe("start sequence", () => {
     );
     status.resolve(false);
     await waitFor(() => expect(ref.current!.loading).toBe(false));
-    expect(shell.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault"]);
+    expect(channel.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault"]);
   });
 
   it("asks both questions at once and ends only after the later answer", async () => {
-    const status = new Deferred<boolean>();
-    const hasVault = new Deferred<boolean>();
-    const shell = installFakeShell({ cmd_get_session_status: () => status.promise, cmd_has_vault: () => hasVault.promise });
+    const status = deferred<boolean>();
+    const hasVault = deferred<boolean>();
+    const channel = installFakeChannel({ cmd_get_session_status: () => status.promise, cmd_has_vault: () => hasVault.promise }, SHELL_REPLIES);
     const app = renderProvider();
-    await waitFor(() => expect(shell.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault"]));
+    await waitFor(() => expect(channel.commands()).toEqual(["cmd_get_session_status", "cmd_has_vault"]));
     await act(async () => hasVault.resolve(false));
     expect(app().loading).toBe(true);
     expect(app().isFirstTime).toBe(false);
@@ -211,7 +210,7 @@ describe("theme step", () => {
     ["unknown text kept as it stands", "sepia", "sepia"],
   ])("stored theme %s → %s, applied and written back", async (_name, stored, expected) => {
     if (stored !== null) localStorage.setItem("bx_theme", stored);
-    installFakeShell(signedOut);
+    installFakeChannel(signedOut, SHELL_REPLIES);
     const app = await mountProvider();
     expect(app().theme).toBe(expected);
     expect(document.documentElement.getAttribute("data-theme")).toBe(expected);
@@ -219,7 +218,7 @@ describe("theme step", () => {
   });
 
   it("applies and stores every change", async () => {
-    installFakeShell(signedOut);
+    installFakeChannel(signedOut, SHELL_REPLIES);
     const app = await mountProvider();
     for (const theme of ["dark", "system", "light"]) {
       act(() => app().setTheme(theme));
@@ -247,17 +246,17 @@ describe("operations", () => {
   ];
 
   it.each(SENDS)("%s%j sends %s %j", async (member, params, cmd, args) => {
-    const shell = installFakeShell({ ...signedOut, [cmd]: null });
+    const channel = installFakeChannel({ ...signedOut, [cmd]: null }, SHELL_REPLIES);
     const app = await mountProvider();
     const op = app()[member] as (...p: unknown[]) => Promise<unknown>;
     await act(() => op(...params));
-    const sent = shell.requests.at(-1)!;
+    const sent = channel.sent.at(-1)!;
     expect(sent.cmd).toBe(cmd);
     expect(sent.args).toEqual(args);
   });
 
   it("login returns nothing and changes nothing", async () => {
-    installFakeShell({ ...signedOut, cmd_login: true });
+    installFakeChannel({ ...signedOut, cmd_login: true }, SHELL_REPLIES);
     const app = await mountProvider();
     let result: unknown = "unset";
     await act(async () => {
@@ -269,7 +268,7 @@ describe("operations", () => {
 
   it("verifyLoginOTP stores the list, signs in and sets the session flag", async () => {
     const list = [credential(1, "a"), credential(2, "b")];
-    installFakeShell({ ...signedOut, cmd_verify_login_otp: list });
+    installFakeChannel({ ...signedOut, cmd_verify_login_otp: list }, SHELL_REPLIES);
     const app = await mountProvider();
     await act(() => app().verifyLoginOTP("123456"));
     expect(app().credentials).toEqual(list);
@@ -278,7 +277,7 @@ describe("operations", () => {
   });
 
   it("logout signs out, empties the list and removes the flag", async () => {
-    installFakeShell({ ...signedOut, cmd_verify_login_otp: [credential(1, "a")], cmd_logout: null });
+    installFakeChannel({ ...signedOut, cmd_verify_login_otp: [credential(1, "a")], cmd_logout: null }, SHELL_REPLIES);
     const app = await mountProvider();
     await act(() => app().verifyLoginOTP("123456"));
     await act(() => app().logout());
@@ -288,7 +287,7 @@ describe("operations", () => {
   });
 
   it("a failed logout leaves the page signed in with its list and flag", async () => {
-    installFakeShell({ ...signedOut, cmd_verify_login_otp: [credential(1, "a")], cmd_logout: refuse("no") });
+    installFakeChannel({ ...signedOut, cmd_verify_login_otp: [credential(1, "a")], cmd_logout: refuse("no") }, SHELL_REPLIES);
     const app = await mountProvider();
     await act(() => app().verifyLoginOTP("123456"));
     await act(() => expect(app().logout()).rejects.toThrow("no"));
@@ -301,7 +300,7 @@ describe("operations", () => {
     [true, false],
     [false, true],
   ])("verifyOTPSetup answering %s leaves isFirstTime %s", async (answer, firstTimeAfter) => {
-    installFakeShell({ cmd_get_session_status: false, cmd_has_vault: false, cmd_verify_otp_setup: answer });
+    installFakeChannel({ cmd_get_session_status: false, cmd_has_vault: false, cmd_verify_otp_setup: answer }, SHELL_REPLIES);
     const app = await mountProvider();
     expect(app().isFirstTime).toBe(true);
     let result: unknown;
@@ -313,11 +312,11 @@ describe("operations", () => {
   });
 
   it("deleteCollection leaves every record's collection name in the page", async () => {
-    installFakeShell({
+    installFakeChannel({
       ...signedOut,
       cmd_verify_login_otp: [credential(1, "a", { collection: "Trabajo" })],
       cmd_delete_collection: null,
-    });
+    }, SHELL_REPLIES);
     const app = await mountProvider();
     await act(() => app().verifyLoginOTP("123456"));
     await act(() => app().deleteCollection(9));
@@ -326,7 +325,7 @@ describe("operations", () => {
 
   // Screens list operations as effect dependencies; a new identity per render would rerun them.
   it("every operation keeps its identity while the state changes", async () => {
-    installFakeShell({ ...signedOut, cmd_verify_login_otp: [credential(1, "a")] });
+    installFakeChannel({ ...signedOut, cmd_verify_login_otp: [credential(1, "a")] }, SHELL_REPLIES);
     const app = await mountProvider();
     const operations = () =>
       Object.entries(app()).filter(([, member]) => typeof member === "function") as [string, unknown][];
@@ -339,7 +338,7 @@ describe("operations", () => {
   });
 
   it("refreshCredentials replaces the list", async () => {
-    installFakeShell({ ...signedOut, cmd_get_credentials: [credential(5, "z")] });
+    installFakeChannel({ ...signedOut, cmd_get_credentials: [credential(5, "z")] }, SHELL_REPLIES);
     const app = await mountProvider();
     await act(() => app().refreshCredentials());
     expect(app().credentials.map((c) => c.id)).toEqual([5]);
@@ -349,11 +348,11 @@ describe("operations", () => {
 describe("list changes", () => {
   const start = [credential(1, "a"), credential(2, "b"), credential(1, "a-twin")];
 
-  async function signedIn(routes: Record<string, Route | unknown>) {
-    const shell = installFakeShell({ ...signedOut, cmd_verify_login_otp: start, ...routes });
+  async function signedIn(routes: Answers) {
+    const channel = installFakeChannel({ ...signedOut, cmd_verify_login_otp: start, ...routes }, SHELL_REPLIES);
     const app = await mountProvider();
     await act(() => app().verifyLoginOTP("123456"));
-    return { shell, app };
+    return { channel, app };
   }
 
   it.each([
@@ -404,9 +403,9 @@ describe("list changes", () => {
   });
 
   it("overlapping operations apply to the list as it stands when each reply arrives", async () => {
-    const add = new Deferred();
-    const fav = new Deferred();
-    const del = new Deferred();
+    const add = deferred();
+    const fav = deferred();
+    const del = deferred();
     const { app } = await signedIn({
       cmd_add_credential: () => add.promise,
       cmd_toggle_favorite: () => fav.promise,

@@ -1,5 +1,5 @@
 import { act, renderHook } from "@testing-library/react";
-import { installFakeClipboard, type FakeClipboard } from "../components/forms/fakeClipboard";
+import { installFakeClipboard, type FakeClipboard } from "../test/fakeClipboard";
 import { CLIPBOARD_CLEAR_DELAY_MS, useClipboard } from "./useClipboard";
 
 let clipboard: FakeClipboard;

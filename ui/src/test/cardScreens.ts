@@ -1,14 +1,13 @@
-// Opening the two card screens over a fake shell, and reaching their code steps, for the tests of
+// Opening the two card screens over a fake channel, and reaching their code steps, for the tests of
 // each screen and for the tests of the code step they share.
 import { screen } from "@testing-library/react";
-import type { Route } from "./fakeShell";
+import type { Answers } from "./fakeChannel";
 import { renderApp } from "./renderApp";
 
 export const VALID_PASSWORD = "Secreta#2024x";
 export const SECRET = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";
 export const KEY_URI = `otpauth://totp/Brindlex:usuario@brindlex.local?secret=${SECRET}&issuer=Brindlex&digits=6&period=30`;
 
-type Routes = Record<string, Route | unknown>;
 export type CardApp = Awaited<ReturnType<typeof renderApp>>;
 export type User = CardApp["user"];
 
@@ -19,7 +18,7 @@ export const passwordField = () => screen.getByLabelText("Contraseña Maestra") 
 export const confirmField = () => screen.getByLabelText("Confirmar Contraseña") as HTMLInputElement;
 
 /** The first start with no vault: the set-up screen. */
-export async function openSetupScreen(routes: Routes = {}): Promise<CardApp> {
+export async function openSetupScreen(routes: Answers = {}): Promise<CardApp> {
   const app = await renderApp({
     cmd_get_session_status: false,
     cmd_has_vault: false,
@@ -39,7 +38,7 @@ export async function createVault(user: User) {
 }
 
 /** A start with a vault and no session: the sign-in screen. */
-export async function openLoginScreen(routes: Routes = {}): Promise<CardApp> {
+export async function openLoginScreen(routes: Answers = {}): Promise<CardApp> {
   const app = await renderApp({
     cmd_get_session_status: false,
     cmd_has_vault: true,
