@@ -47,6 +47,15 @@ const Secrets long_values{"a neighbour's user name, long enough for a buffer of 
                           "notes that run on for longer than every one of the markers"};
 const Secrets bare_values{"ab", "cd", std::nullopt, std::nullopt};
 
+// A row of the tables below: what a case is called and the values it plants or writes.
+struct NamedSecrets {
+    const char* name;
+    const Secrets* secrets;
+};
+
+// Each field gets a short marker in one layout and a long one in the other.
+const NamedSecrets layouts[] = {{"short then long", &short_then_long}, {"long then short", &long_then_short}};
+
 // What a wiped field leaves is zeros. What an unwiped one leaves is its marker with its first bytes
 // covered: by a shorter text copied or moved over it, or by the size of a buffer taken over in place
 // of a short text, which leaves the last 7 of its 15 bytes. Any 6 bytes of a marker in a row count.
@@ -206,27 +215,24 @@ TEST(ReleasedBlockProbe, SeesWhatAReleasedBlockHeldAndNothingOnceItIsWiped) {
 }
 
 TEST_F(PlainLeftovers, DeletingWipesTheRecordWhereverItStands) {
-    const struct {
-        const char* name;
-        std::optional<Secrets> neighbour;
-    } positions[] = {
-        {"last in the list", std::nullopt},
-        {"before a record of short texts", short_values},
-        {"before a record of long texts", long_values},
-        {"before a record without address and notes", bare_values},
+    // The record that follows the deleted one, if any (erasing moves it into the freed place).
+    const NamedSecrets positions[] = {
+        {"last in the list", nullptr},
+        {"before a record of short texts", &short_values},
+        {"before a record of long texts", &long_values},
+        {"before a record without address and notes", &bare_values},
     };
-    for (const Secrets* planted : {&short_then_long, &long_then_short}) {
+    for (const NamedSecrets& layout : layouts) {
         for (const auto& position : positions) {
-            SCOPED_TRACE(
-                std::string(planted == &short_then_long ? "short then long, " : "long then short, ") +
-                position.name);
-            const std::int64_t marked = add_with(next_service(), *planted);
+            SCOPED_TRACE(std::string(layout.name) + ", " + position.name);
+            const std::int64_t marked = add_with(next_service(), *layout.secrets);
             std::optional<std::int64_t> neighbour;
-            if (position.neighbour) {
-                neighbour = add_with(next_service(), *position.neighbour);
+            if (position.secrets != nullptr) {
+                neighbour = add_with(next_service(), *position.secrets);
             }
             expect_wiped(
-                {planted}, [&] { ASSERT_TRUE(cmd_delete_credential(marked, state_).has_value()); }, true);
+                {layout.secrets}, [&] { ASSERT_TRUE(cmd_delete_credential(marked, state_).has_value()); },
+                true);
             if (neighbour) {
                 ASSERT_TRUE(cmd_delete_credential(*neighbour, state_).has_value());
             }
@@ -236,27 +242,22 @@ TEST_F(PlainLeftovers, DeletingWipesTheRecordWhereverItStands) {
 }
 
 TEST_F(PlainLeftovers, UpdatingWipesTheValuesItReplaces) {
-    const struct {
-        const char* name;
-        Secrets replacement;
-    } replacements[] = {
-        {"by short texts", short_values},
-        {"by longer texts", long_values},
-        {"by no address and notes", bare_values},
+    const NamedSecrets replacements[] = {
+        {"by short texts", &short_values},
+        {"by longer texts", &long_values},
+        {"by no address and notes", &bare_values},
     };
-    for (const Secrets* planted : {&short_then_long, &long_then_short}) {
+    for (const NamedSecrets& layout : layouts) {
         for (const auto& replacement : replacements) {
-            SCOPED_TRACE(
-                std::string(planted == &short_then_long ? "short then long, " : "long then short, ") +
-                replacement.name);
+            SCOPED_TRACE(std::string(layout.name) + ", " + replacement.name);
             const std::string service = next_service();
-            const std::int64_t marked = add_with(service, *planted);
+            const std::int64_t marked = add_with(service, *layout.secrets);
             add_with(next_service(), short_values); // the updated record is not the last one
             expect_wiped(
-                {planted},
+                {layout.secrets},
                 [&] {
                     ASSERT_TRUE(
-                        cmd_update_credential(marked, request_with(service, replacement.replacement), state_)
+                        cmd_update_credential(marked, request_with(service, *replacement.secrets), state_)
                             .has_value());
                 },
                 true);
@@ -266,15 +267,15 @@ TEST_F(PlainLeftovers, UpdatingWipesTheValuesItReplaces) {
 }
 
 TEST_F(PlainLeftovers, GrowingTheListWipesTheStorageItLeaves) {
-    for (const Secrets* planted : {&short_then_long, &long_then_short}) {
-        SCOPED_TRACE(planted == &short_then_long ? "short then long" : "long then short");
-        add_with(next_service(), *planted);
+    for (const NamedSecrets& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        add_with(next_service(), *layout.secrets);
         while (listed_size_and_capacity_apart() != 0) {
             add_with(next_service(), short_values);
         }
         // The marked record moves on to the new storage with its markers; the old one must be wiped.
         expect_wiped(
-            {planted}, [&] { add_with(next_service(), short_values); }, false);
+            {layout.secrets}, [&] { add_with(next_service(), short_values); }, false);
         ASSERT_NE(listed_size_and_capacity_apart(), 0u);
     }
     expect_list_matches_fresh_load();
