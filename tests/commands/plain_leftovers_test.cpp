@@ -5,7 +5,6 @@
 // and, afterwards, every byte the list still owns (its storage up to its capacity, where short texts
 // live inside the records, and each listed text's whole buffer).
 
-#include "commands/decryption.hpp"
 #include "commands/released_blocks.hpp"
 #include "commands/secret_text.hpp"
 #include "commands/vault_fixture.hpp"
@@ -15,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
