@@ -6,6 +6,7 @@
 
 #include "commands/commands.hpp"
 #include "commands/errors.hpp"
+#include "commands/open_session.hpp"
 #include "database/operations.hpp"
 
 #include <map>
@@ -13,8 +14,8 @@
 namespace brindlex::commands {
 namespace {
 
-std::unexpected<std::string> session_closed() {
-    return std::unexpected(CommandError::session_closed().text());
+std::unexpected<std::string> refuse(const CommandError& error) {
+    return std::unexpected(error.text());
 }
 
 std::optional<std::string> name_of(const std::vector<Collection>& collections, std::int64_t id) {
@@ -37,10 +38,11 @@ std::expected<std::vector<Collection>, std::string> collections_or_text(database
 }
 
 CommandResult<std::vector<CollectionCount>> cmd_get_collections(AppState& state) {
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return session_closed();
+    auto open = lock_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& session = *open;
     // std::string orders by unsigned bytes, so the map's order is the byte order of the names.
     std::map<std::string, std::int64_t> counts;
     for (const CredentialPlaintext& record : session->credential_cache) {
@@ -57,20 +59,20 @@ CommandResult<std::vector<CollectionCount>> cmd_get_collections(AppState& state)
 }
 
 CommandResult<std::vector<Collection>> cmd_get_all_collections(AppState& state) {
-    auto db = state.db->lock();
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return session_closed();
+    auto open = lock_db_and_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& [db, session] = *open;
     return collections_or_text(*db);
 }
 
 CommandResult<std::int64_t> cmd_create_collection(std::string name, std::string color, AppState& state) {
-    auto db = state.db->lock();
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return session_closed();
+    auto open = lock_db_and_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& [db, session] = *open;
     auto id = database::insert_collection(*db, name, color);
     if (!id) {
         return std::unexpected(CommandError::database(id.error()).text());
@@ -79,11 +81,11 @@ CommandResult<std::int64_t> cmd_create_collection(std::string name, std::string 
 }
 
 CommandResult<std::nullptr_t> cmd_rename_collection(std::int64_t id, std::string new_name, AppState& state) {
-    auto db = state.db->lock();
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return session_closed();
+    auto open = lock_db_and_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& [db, session] = *open;
     auto collections = collections_or_text(*db);
     if (!collections) {
         return std::unexpected(std::move(collections.error()));
@@ -104,11 +106,11 @@ CommandResult<std::nullptr_t> cmd_rename_collection(std::int64_t id, std::string
 }
 
 CommandResult<std::nullptr_t> cmd_delete_collection(std::int64_t id, AppState& state) {
-    auto db = state.db->lock();
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return session_closed();
+    auto open = lock_db_and_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& [db, session] = *open;
     auto collections = collections_or_text(*db);
     if (!collections) {
         return std::unexpected(std::move(collections.error()));

@@ -4,6 +4,7 @@
 #include "commands/commands.hpp"
 #include "commands/decryption.hpp"
 #include "commands/errors.hpp"
+#include "commands/open_session.hpp"
 #include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "database/operations.hpp"
@@ -89,11 +90,11 @@ CredentialPlaintext* first_with_id(std::vector<CredentialPlaintext>& list, std::
 } // namespace
 
 CommandResult<CredentialPlaintext> cmd_add_credential(CreateCredentialRequest req, AppState& state) {
-    auto db = state.db->lock();
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return refuse(CommandError::session_closed());
+    auto open = lock_db_and_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& [db, session] = *open;
     const crypto::VaultKey key = session->vault_key;
     auto sealed = seal_request(req, key);
     if (!sealed) {
@@ -124,11 +125,11 @@ CommandResult<CredentialPlaintext> cmd_add_credential(CreateCredentialRequest re
 
 CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, CreateCredentialRequest req,
                                                          AppState& state) {
-    auto db = state.db->lock();
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return refuse(CommandError::session_closed());
+    auto open = lock_db_and_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& [db, session] = *open;
     const crypto::VaultKey key = session->vault_key;
     auto sealed = seal_request(req, key);
     if (!sealed) {
@@ -185,11 +186,11 @@ CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, Create
 }
 
 CommandResult<std::nullptr_t> cmd_delete_credential(std::int64_t id, AppState& state) {
-    auto db = state.db->lock();
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return refuse(CommandError::session_closed());
+    auto open = lock_db_and_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& [db, session] = *open;
     if (auto deleted = database::delete_credential(*db, id); !deleted) {
         return refuse(CommandError::database(deleted.error()));
     }
@@ -206,11 +207,11 @@ CommandResult<std::nullptr_t> cmd_delete_credential(std::int64_t id, AppState& s
 }
 
 CommandResult<bool> cmd_toggle_favorite(std::int64_t id, AppState& state) {
-    auto db = state.db->lock();
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return refuse(CommandError::session_closed());
+    auto open = lock_db_and_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& [db, session] = *open;
     auto favorite = database::toggle_favorite(*db, id);
     if (!favorite) {
         return refuse(CommandError::database(favorite.error()));
@@ -223,11 +224,11 @@ CommandResult<bool> cmd_toggle_favorite(std::int64_t id, AppState& state) {
 
 CommandResult<std::nullptr_t> cmd_assign_collection(std::int64_t id, std::optional<std::string> collection,
                                                     AppState& state) {
-    auto db = state.db->lock();
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return refuse(CommandError::session_closed());
+    auto open = lock_db_and_open_session(state);
+    if (!open) {
+        return refuse(open.error());
     }
+    auto& [db, session] = *open;
     // Any text is stored as sent, the empty text included; only an absent one is NULL.
     if (auto assigned = database::set_credential_collection(*db, id, as_view(collection)); !assigned) {
         return refuse(CommandError::database(assigned.error()));

@@ -15,52 +15,53 @@ std::string internal_text(const std::string& detail) {
     return fmt::format("Error inesperado: {}", detail);
 }
 
+// The texts of the refusals; the kinds with a detail are written by Error::text.
+std::string_view fixed_text(AuthErrorKind kind) {
+    switch (kind) {
+    case AuthErrorKind::InvalidPassword:
+        return "Contraseña incorrecta";
+    case AuthErrorKind::InvalidOtp:
+        return "Código OTP inválido";
+    default:
+        return {};
+    }
+}
+std::string_view fixed_text(CommandErrorKind kind) {
+    switch (kind) {
+    case CommandErrorKind::CredentialNotFound:
+        return "Credencial no encontrada";
+    case CommandErrorKind::SessionClosed:
+        return session_closed_text;
+    default:
+        return {};
+    }
+}
+std::string_view fixed_text(VaultErrorKind kind) {
+    switch (kind) {
+    case VaultErrorKind::AlreadyExists:
+        return vault_exists_text;
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
-std::string AuthError::text() const {
+template <class KindEnum> std::string Error<KindEnum>::text() const {
     switch (kind_) {
     case Kind::Database:
         return database_text(detail_);
     case Kind::Crypto:
         return crypto_text(detail_);
-    case Kind::InvalidPassword:
-        return "Contraseña incorrecta";
-    case Kind::InvalidOtp:
-        return "Código OTP inválido";
     case Kind::Internal:
-        break;
+        return internal_text(detail_);
+    default:
+        return std::string(fixed_text(kind_));
     }
-    return internal_text(detail_);
 }
 
-std::string CommandError::text() const {
-    switch (kind_) {
-    case Kind::Database:
-        return database_text(detail_);
-    case Kind::Crypto:
-        return crypto_text(detail_);
-    case Kind::CredentialNotFound:
-        return "Credencial no encontrada";
-    case Kind::SessionClosed:
-        return std::string(session_closed_text);
-    case Kind::Internal:
-        break;
-    }
-    return internal_text(detail_);
-}
-
-std::string VaultError::text() const {
-    switch (kind_) {
-    case Kind::Database:
-        return database_text(detail_);
-    case Kind::Crypto:
-        return crypto_text(detail_);
-    case Kind::AlreadyExists:
-        return std::string(vault_exists_text);
-    case Kind::Internal:
-        break;
-    }
-    return internal_text(detail_);
-}
+template std::string AuthError::text() const;
+template std::string CommandError::text() const;
+template std::string VaultError::text() const;
 
 } // namespace brindlex::commands

@@ -1,15 +1,16 @@
 #include "commands/commands.hpp"
 #include "commands/decryption.hpp"
-#include "commands/errors.hpp"
+#include "commands/open_session.hpp"
 #include "commands/text_case.hpp"
 
 namespace brindlex::commands {
 
 CommandResult<std::vector<CredentialPlaintext>> cmd_search_credentials(std::string query, AppState& state) {
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return std::unexpected(CommandError::session_closed().text());
+    auto open = lock_open_session(state);
+    if (!open) {
+        return std::unexpected(open.error().text());
     }
+    auto& session = *open;
     const std::string lowered_query = lower_case(query);
     std::vector<CredentialPlaintext> found;
     for (const CredentialPlaintext& record : session->credential_cache) {

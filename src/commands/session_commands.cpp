@@ -3,7 +3,7 @@
 
 #include "commands/commands.hpp"
 #include "commands/decryption.hpp"
-#include "commands/errors.hpp"
+#include "commands/open_session.hpp"
 #include "crypto/clock.hpp"
 #include "database/operations.hpp"
 
@@ -29,10 +29,11 @@ CommandResult<std::nullptr_t> cmd_keep_alive(AppState& state) {
 }
 
 CommandResult<std::vector<CredentialPlaintext>> cmd_get_credentials(AppState& state) {
-    auto session = state.session->lock();
-    if (!session->unlocked) {
-        return std::unexpected(CommandError::session_closed().text());
+    auto open = lock_open_session(state);
+    if (!open) {
+        return std::unexpected(open.error().text());
     }
+    auto& session = *open;
     return session->credential_cache;
 }
 

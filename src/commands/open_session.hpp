@@ -1,0 +1,26 @@
+#pragma once
+
+// The prelude of every command that works on the open session: take its mutexes, then refuse with
+// the session-closed error when the session is not open.
+
+#include "commands/app_state.hpp"
+#include "commands/errors.hpp"
+
+#include <expected>
+
+namespace brindlex::commands {
+
+// Both mutexes of an open session, taken db first. Declared in locking order: destruction releases
+// the session first, then the database.
+struct OpenSession {
+    Guarded<database::Database>::Guard db;
+    Guarded<SessionState>::Guard session;
+};
+
+// For the commands that read the session alone: only the session mutex, the database left free.
+std::expected<Guarded<SessionState>::Guard, CommandError> lock_open_session(AppState& state);
+
+// For the commands that also use the database: the database mutex, then the session mutex.
+std::expected<OpenSession, CommandError> lock_db_and_open_session(AppState& state);
+
+} // namespace brindlex::commands
