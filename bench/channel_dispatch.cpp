@@ -5,10 +5,13 @@
 //   - sign-in (cmd_login, then cmd_verify_login_otp) with 1,000 and 10,000 credentials, against its
 //     yardstick, two bare key derivations: everything but the derivations should cost next to nothing;
 //   - the 10,000-credential sign-in reply in its two native parts: the body (rows read and opened,
-//     the list kept in the session and lent to the reply) and sending it (JSON text and reply script).
+//     the list kept in the session and lent to the reply) and sending it (JSON text and reply script);
+//   - the channel's JSON reader on a page message and on a large text, against its yardstick, the
+//     library's own reading of the same text into a value.
 
 #include "bench_vault.hpp"
 #include "channel/accept.hpp"
+#include "channel/json_text.hpp"
 #include "channel/json_writer.hpp"
 #include "channel/replies.hpp"
 #include "commands/app_state.hpp"
@@ -288,5 +291,61 @@ void BM_SignInReplyJson(benchmark::State& bench) {
     bench.counters["json_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_SignInReplyJson)->Unit(benchmark::kMillisecond);
+
+// The texts the reader is timed on: an add-credential message as the page sends it, and a large
+// text of 1,000 credential objects with escapes, nested values and a few repeated keys.
+std::string reader_text(std::int64_t which) {
+    if (which == 0) {
+        return message("cmd_add_credential",
+                       R"(,"req":{"service":"Servicio 7","username":"usuario7@example.com",)"
+                       R"("password":"Cl4ve-7-segura!","url":"https://servicio7.example.com/login",)"
+                       R"("notes":"nota de la cuenta 7 \u00f1 \"citada\"","collection":null})");
+    }
+    std::string text = "[";
+    for (int i = 0; i < credential_count; ++i) {
+        const std::string n = std::to_string(i);
+        text += (i == 0 ? "" : ",");
+        text += R"({"id":)" + n + R"(,"service":"Servicio )" + n + R"(","username":"usuario)" + n +
+                R"(@correo.es","password":"Cl4ve-\"Segura\"-)" + n +
+                R"(","url":null,"notes":"línea\nsiguiente",)"
+                R"("favorite":false,"collection":"Trabajo","created_at":-)" +
+                n +
+                R"(,"updated_at":1.5e3,)"
+                R"("tags":[1,-0,true,{"a":1,"a":2}],"id":)" +
+                n + "}";
+    }
+    return text + "]";
+}
+
+// The reader and its yardstick in every round, one right after the other, so that both see the same
+// machine; the counter is the ratio of the two sums.
+void BM_ReadJson(benchmark::State& bench) {
+    using clock = std::chrono::steady_clock;
+    const std::string text = reader_text(bench.range(0));
+    const int repeats = bench.range(0) == 0 ? 1'000 : 1;
+    double reader_seconds = 0;
+    double library_seconds = 0;
+    for (auto _ : bench) {
+        const auto start = clock::now();
+        for (int i = 0; i < repeats; ++i) {
+            auto value = channel::read_json(text);
+            check(value.has_value(), "read");
+            benchmark::DoNotOptimize(value);
+        }
+        const auto read = clock::now();
+        for (int i = 0; i < repeats; ++i) {
+            auto value = channel::Json::parse(text);
+            benchmark::DoNotOptimize(value);
+        }
+        const auto parsed = clock::now();
+        const double seconds = std::chrono::duration<double>(read - start).count();
+        bench.SetIterationTime(seconds);
+        reader_seconds += seconds;
+        library_seconds += std::chrono::duration<double>(parsed - read).count();
+    }
+    bench.counters["vs_library_parse"] = reader_seconds / library_seconds;
+    bench.counters["text_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadJson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace
