@@ -24,7 +24,7 @@
 #include "crypto/totp.hpp"
 #include "database/database.hpp"
 #include "database/operations.hpp"
-#include "main/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -70,7 +70,7 @@ channel::AcceptContext dispatching_context(std::shared_ptr<commands::AppState> s
     context.ipc_token = token;
     context.state = container;
     context.invoke = [](channel::CommandRequest request) {
-        app::dispatch_command(std::move(request));
+        dispatch::dispatch_command(std::move(request));
     };
     return context;
 }
