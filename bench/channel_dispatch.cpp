@@ -194,33 +194,46 @@ SignInVault& sign_in_vault(int credentials) {
     return *vault;
 }
 
-// The whole sign-in through the channel, as the page sends it: both messages and both replies. Its
-// yardstick, two bare derivations (the verifier's and the key's), runs in every round right after
-// it, so that both see the same machine; the counter is the ratio of the two sums.
-void BM_SignIn(benchmark::State& bench) {
+// Runs `work`, then `yardstick`, in every round, one right after the other, so that both see the same
+// machine. The round's time is the work's; the counter `name` is the ratio of the two sums.
+template <class Work, class Yardstick>
+void time_against_yardstick(benchmark::State& bench, const char* name, Work work, Yardstick yardstick) {
     using clock = std::chrono::steady_clock;
+    double work_seconds = 0;
+    double yardstick_seconds = 0;
+    for (auto _ : bench) {
+        const auto start = clock::now();
+        work();
+        const auto worked = clock::now();
+        yardstick();
+        const auto measured = clock::now();
+        const double seconds = std::chrono::duration<double>(worked - start).count();
+        bench.SetIterationTime(seconds);
+        work_seconds += seconds;
+        yardstick_seconds += std::chrono::duration<double>(measured - worked).count();
+    }
+    bench.counters[name] = work_seconds / yardstick_seconds;
+}
+
+// The whole sign-in through the channel, as the page sends it: both messages and both replies,
+// against two bare derivations (the verifier's and the key's).
+void BM_SignIn(benchmark::State& bench) {
     const int credentials = static_cast<int>(bench.range(0));
     SignInVault& vault = sign_in_vault(credentials);
     const std::string login = message("cmd_login", R"(,"masterPassword":"Contraseña-Maestra-2024")");
-    double sign_in_seconds = 0;
-    double derivation_seconds = 0;
-    for (auto _ : bench) {
-        const std::string verify = message("cmd_verify_login_otp", R"(,"code":")" + vault.code() + "\"");
-        const auto start = clock::now();
-        check(vault.post(login).status == channel::AcceptStatus::dispatched, "login");
-        check(vault.post(verify).status == channel::AcceptStatus::dispatched, "verify");
-        const auto signed_in = clock::now();
-        for (int i = 0; i < 2; ++i) {
-            auto key = crypto::derive_key(master_password, vault.salt);
-            benchmark::DoNotOptimize(key);
-        }
-        const auto derived = clock::now();
-        const double seconds = std::chrono::duration<double>(signed_in - start).count();
-        bench.SetIterationTime(seconds);
-        sign_in_seconds += seconds;
-        derivation_seconds += std::chrono::duration<double>(derived - signed_in).count();
-    }
-    bench.counters["vs_two_derivations"] = sign_in_seconds / derivation_seconds;
+    time_against_yardstick(
+        bench, "vs_two_derivations",
+        [&] {
+            const std::string verify = message("cmd_verify_login_otp", R"(,"code":")" + vault.code() + "\"");
+            check(vault.post(login).status == channel::AcceptStatus::dispatched, "login");
+            check(vault.post(verify).status == channel::AcceptStatus::dispatched, "verify");
+        },
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                auto key = crypto::derive_key(master_password, vault.salt);
+                benchmark::DoNotOptimize(key);
+            }
+        });
     bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
 }
 BENCHMARK(BM_SignIn)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
@@ -317,33 +330,25 @@ std::string reader_text(std::int64_t which) {
     return text + "]";
 }
 
-// The reader and its yardstick in every round, one right after the other, so that both see the same
-// machine; the counter is the ratio of the two sums.
+// The reader against the library's own reading of the same text.
 void BM_ReadJson(benchmark::State& bench) {
-    using clock = std::chrono::steady_clock;
     const std::string text = reader_text(bench.range(0));
     const int repeats = bench.range(0) == 0 ? 1'000 : 1;
-    double reader_seconds = 0;
-    double library_seconds = 0;
-    for (auto _ : bench) {
-        const auto start = clock::now();
-        for (int i = 0; i < repeats; ++i) {
-            auto value = channel::read_json(text);
-            check(value.has_value(), "read");
-            benchmark::DoNotOptimize(value);
-        }
-        const auto read = clock::now();
-        for (int i = 0; i < repeats; ++i) {
-            auto value = channel::Json::parse(text);
-            benchmark::DoNotOptimize(value);
-        }
-        const auto parsed = clock::now();
-        const double seconds = std::chrono::duration<double>(read - start).count();
-        bench.SetIterationTime(seconds);
-        reader_seconds += seconds;
-        library_seconds += std::chrono::duration<double>(parsed - read).count();
-    }
-    bench.counters["vs_library_parse"] = reader_seconds / library_seconds;
+    time_against_yardstick(
+        bench, "vs_library_parse",
+        [&] {
+            for (int i = 0; i < repeats; ++i) {
+                auto value = channel::read_json(text);
+                check(value.has_value(), "read");
+                benchmark::DoNotOptimize(value);
+            }
+        },
+        [&] {
+            for (int i = 0; i < repeats; ++i) {
+                auto value = channel::Json::parse(text);
+                benchmark::DoNotOptimize(value);
+            }
+        });
     bench.counters["text_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ReadJson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
