@@ -5,10 +5,13 @@
 //   - sign-in (cmd_login, then cmd_verify_login_otp) with 1,000 and 10,000 credentials, against its
 //     yardstick, two bare key derivations: everything but the derivations should cost next to nothing;
 //   - the 10,000-credential sign-in reply in its two native parts: the body (rows read and opened,
-//     the list kept in the session and lent to the reply) and sending it (JSON text and reply script).
+//     the list kept in the session and lent to the reply) and sending it (JSON text and reply script);
+//   - the channel's JSON reader on a page message and on a large text, against its yardstick, the
+//     library's own reading of the same text into a value.
 
 #include "bench_vault.hpp"
 #include "channel/accept.hpp"
+#include "channel/json_text.hpp"
 #include "channel/json_writer.hpp"
 #include "channel/replies.hpp"
 #include "commands/app_state.hpp"
@@ -21,7 +24,7 @@
 #include "crypto/totp.hpp"
 #include "database/database.hpp"
 #include "database/operations.hpp"
-#include "main/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -67,7 +70,7 @@ channel::AcceptContext dispatching_context(std::shared_ptr<commands::AppState> s
     context.ipc_token = token;
     context.state = container;
     context.invoke = [](channel::CommandRequest request) {
-        app::dispatch_command(std::move(request));
+        dispatch::dispatch_command(std::move(request));
     };
     return context;
 }
@@ -191,33 +194,46 @@ SignInVault& sign_in_vault(int credentials) {
     return *vault;
 }
 
-// The whole sign-in through the channel, as the page sends it: both messages and both replies. Its
-// yardstick, two bare derivations (the verifier's and the key's), runs in every round right after
-// it, so that both see the same machine; the counter is the ratio of the two sums.
-void BM_SignIn(benchmark::State& bench) {
+// Runs `work`, then `yardstick`, in every round, one right after the other, so that both see the same
+// machine. The round's time is the work's; the counter `name` is the ratio of the two sums.
+template <class Work, class Yardstick>
+void time_against_yardstick(benchmark::State& bench, const char* name, Work work, Yardstick yardstick) {
     using clock = std::chrono::steady_clock;
+    double work_seconds = 0;
+    double yardstick_seconds = 0;
+    for (auto _ : bench) {
+        const auto start = clock::now();
+        work();
+        const auto worked = clock::now();
+        yardstick();
+        const auto measured = clock::now();
+        const double seconds = std::chrono::duration<double>(worked - start).count();
+        bench.SetIterationTime(seconds);
+        work_seconds += seconds;
+        yardstick_seconds += std::chrono::duration<double>(measured - worked).count();
+    }
+    bench.counters[name] = work_seconds / yardstick_seconds;
+}
+
+// The whole sign-in through the channel, as the page sends it: both messages and both replies,
+// against two bare derivations (the verifier's and the key's).
+void BM_SignIn(benchmark::State& bench) {
     const int credentials = static_cast<int>(bench.range(0));
     SignInVault& vault = sign_in_vault(credentials);
     const std::string login = message("cmd_login", R"(,"masterPassword":"Contraseña-Maestra-2024")");
-    double sign_in_seconds = 0;
-    double derivation_seconds = 0;
-    for (auto _ : bench) {
-        const std::string verify = message("cmd_verify_login_otp", R"(,"code":")" + vault.code() + "\"");
-        const auto start = clock::now();
-        check(vault.post(login).status == channel::AcceptStatus::dispatched, "login");
-        check(vault.post(verify).status == channel::AcceptStatus::dispatched, "verify");
-        const auto signed_in = clock::now();
-        for (int i = 0; i < 2; ++i) {
-            auto key = crypto::derive_key(master_password, vault.salt);
-            benchmark::DoNotOptimize(key);
-        }
-        const auto derived = clock::now();
-        const double seconds = std::chrono::duration<double>(signed_in - start).count();
-        bench.SetIterationTime(seconds);
-        sign_in_seconds += seconds;
-        derivation_seconds += std::chrono::duration<double>(derived - signed_in).count();
-    }
-    bench.counters["vs_two_derivations"] = sign_in_seconds / derivation_seconds;
+    time_against_yardstick(
+        bench, "vs_two_derivations",
+        [&] {
+            const std::string verify = message("cmd_verify_login_otp", R"(,"code":")" + vault.code() + "\"");
+            check(vault.post(login).status == channel::AcceptStatus::dispatched, "login");
+            check(vault.post(verify).status == channel::AcceptStatus::dispatched, "verify");
+        },
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                auto key = crypto::derive_key(master_password, vault.salt);
+                benchmark::DoNotOptimize(key);
+            }
+        });
     bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
 }
 BENCHMARK(BM_SignIn)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
@@ -288,5 +304,53 @@ void BM_SignInReplyJson(benchmark::State& bench) {
     bench.counters["json_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_SignInReplyJson)->Unit(benchmark::kMillisecond);
+
+// The texts the reader is timed on: an add-credential message as the page sends it, and a large
+// text of 1,000 credential objects with escapes, nested values and a few repeated keys.
+std::string reader_text(std::int64_t which) {
+    if (which == 0) {
+        return message("cmd_add_credential",
+                       R"(,"req":{"service":"Servicio 7","username":"usuario7@example.com",)"
+                       R"("password":"Cl4ve-7-segura!","url":"https://servicio7.example.com/login",)"
+                       R"("notes":"nota de la cuenta 7 \u00f1 \"citada\"","collection":null})");
+    }
+    std::string text = "[";
+    for (int i = 0; i < credential_count; ++i) {
+        const std::string n = std::to_string(i);
+        text += (i == 0 ? "" : ",");
+        text += R"({"id":)" + n + R"(,"service":"Servicio )" + n + R"(","username":"usuario)" + n +
+                R"(@correo.es","password":"Cl4ve-\"Segura\"-)" + n +
+                R"(","url":null,"notes":"línea\nsiguiente",)"
+                R"("favorite":false,"collection":"Trabajo","created_at":-)" +
+                n +
+                R"(,"updated_at":1.5e3,)"
+                R"("tags":[1,-0,true,{"a":1,"a":2}],"id":)" +
+                n + "}";
+    }
+    return text + "]";
+}
+
+// The reader against the library's own reading of the same text.
+void BM_ReadJson(benchmark::State& bench) {
+    const std::string text = reader_text(bench.range(0));
+    const int repeats = bench.range(0) == 0 ? 1'000 : 1;
+    time_against_yardstick(
+        bench, "vs_library_parse",
+        [&] {
+            for (int i = 0; i < repeats; ++i) {
+                auto value = channel::read_json(text);
+                check(value.has_value(), "read");
+                benchmark::DoNotOptimize(value);
+            }
+        },
+        [&] {
+            for (int i = 0; i < repeats; ++i) {
+                auto value = channel::Json::parse(text);
+                benchmark::DoNotOptimize(value);
+            }
+        });
+    bench.counters["text_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadJson)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace

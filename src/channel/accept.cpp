@@ -2,7 +2,7 @@
 
 #include "channel/replies.hpp"
 #include "channel/request_reader.hpp"
-#include "commands/value_description.hpp"
+#include "channel/value_description.hpp"
 
 #include <array>
 #include <exception>
@@ -15,14 +15,7 @@ namespace {
 
 // Compares in time that depends only on the lengths, so the token cannot be guessed byte by byte.
 bool same_token(std::string_view sent, std::string_view expected) {
-    if (sent.size() != expected.size()) {
-        return false;
-    }
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        difference |= static_cast<unsigned char>(sent[i] ^ expected[i]);
-    }
-    return difference == 0;
+    return sent.size() == expected.size() && CRYPTO_memcmp(sent.data(), expected.data(), sent.size()) == 0;
 }
 
 // "scheme://authority" of a page address, or empty when it has none.
@@ -36,7 +29,7 @@ std::string_view origin_of(std::string_view url) {
 }
 
 std::string module_name(const Json& module) {
-    return module.is_string() ? module.get<std::string>() : commands::describe_value(module);
+    return module.is_string() ? module.get<std::string>() : describe_value(module);
 }
 
 AcceptOutcome accept(std::string_view text, std::string_view page_url, const AcceptContext& context,

@@ -1,6 +1,7 @@
 #include "channel/decoders.hpp"
 
-#include "commands/value_description.hpp"
+#include "channel/credential_request_reader.hpp"
+#include "channel/value_description.hpp"
 
 #include <fmt/format.h>
 #include <limits>
@@ -17,7 +18,7 @@ std::string missing_key(std::string_view command, std::string_view key) {
 }
 
 std::string invalid_type(const Json& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", commands::describe_value(value), expected);
+    return fmt::format("invalid type: {}, expected {}", describe_value(value), expected);
 }
 
 // The value under `key` in the argument object, or null when there is none.
@@ -93,7 +94,7 @@ std::expected<std::int64_t, ErrorValue> i64_arg(std::string_view command, std::s
             return static_cast<std::int64_t>(number);
         }
         return std::unexpected(argument_error(
-            command, key, fmt::format("invalid value: {}, expected i64", commands::describe_value(*value))));
+            command, key, fmt::format("invalid value: {}, expected i64", describe_value(*value))));
     }
     return std::unexpected(argument_error(command, key, invalid_type(*value, "i64")));
 }
@@ -107,7 +108,7 @@ create_credential_request_arg(std::string_view command, std::string_view key, co
     if (value == nullptr) {
         return std::unexpected(argument_error(command, key, missing_key(command, key)));
     }
-    auto read = commands::read_create_credential_request(*value);
+    auto read = read_create_credential_request(*value);
     if (!read) {
         return std::unexpected(argument_error(command, key, read.error()));
     }

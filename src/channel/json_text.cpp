@@ -1,5 +1,6 @@
 #include "channel/json_text.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -9,12 +10,16 @@
 namespace brindlex::channel {
 namespace {
 
-using ObjectEntries = std::vector<std::pair<const std::string, Json>>;
+using Entries = Json::object_t;
 
-ObjectEntries& entries_of(Json& object) {
-    // ordered_map is a vector of pairs; working on it directly lets the reader keep its own index
-    // instead of the map's linear search for every key.
-    return static_cast<ObjectEntries&>(object.get_ref<Json::object_t&>());
+// An object's entries in text order. The reader keeps its own index of the keys and appends with the
+// entries' emplace_back, instead of the map's emplace, which searches every entry for every key.
+Entries& entries_of(Json& object) {
+    return object.get_ref<Entries&>();
+}
+
+Json& value_at(Entries& entries, std::size_t slot) {
+    return entries.begin()[static_cast<std::ptrdiff_t>(slot)].second;
 }
 
 bool is_digit(char c) {
@@ -84,7 +89,7 @@ public:
     bool start_object(std::size_t) override { return open(Json::object()); }
     bool key(string_t& name) override {
         Frame& frame = frames_.back();
-        ObjectEntries& entries = entries_of(frame.value);
+        Entries& entries = entries_of(frame.value);
         if (const auto slot = find_key(frame, name)) {
             frame.slot = *slot; // written twice: first place, last value
             return true;
@@ -101,7 +106,7 @@ public:
     bool start_array(std::size_t) override { return open(Json::array()); }
     bool end_array() override { return close(); }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    bool parse_error(std::size_t, const std::string&, const Json::exception& error) override {
         std::string message = error.what();
         // "[json.exception.parse_error.101] parse error at …": keep the reader's own words.
         if (!message.empty() && message.front() == '[') {
@@ -129,18 +134,21 @@ private:
     static constexpr std::size_t index_from = 16;
 
     std::optional<std::size_t> find_key(Frame& frame, const std::string& name) {
-        ObjectEntries& entries = entries_of(frame.value);
+        const Entries& entries = entries_of(frame.value);
         if (entries.size() < index_from) {
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i].first == name) {
+            std::size_t i = 0;
+            for (const auto& [key, value] : entries) {
+                if (key == name) {
                     return i;
                 }
+                ++i;
             }
             return std::nullopt;
         }
         if (frame.index.empty()) {
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                frame.index.emplace(entries[i].first, i);
+            std::size_t i = 0;
+            for (const auto& [key, value] : entries) {
+                frame.index.emplace(key, i++);
             }
         }
         if (const auto found = frame.index.find(name); found != frame.index.end()) {
@@ -181,7 +189,7 @@ private:
         if (frame.value.is_array()) {
             frame.value.get_ref<Json::array_t&>().push_back(std::move(value));
         } else {
-            entries_of(frame.value)[frame.slot].second = std::move(value);
+            value_at(entries_of(frame.value), frame.slot) = std::move(value);
         }
         return true;
     }
@@ -203,9 +211,8 @@ private:
 
 std::expected<Json, std::string> read_value(std::string_view text) {
     Builder builder(negative_zero_ordinals(text));
-    const bool accepted =
-        Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
-                        /*strict=*/true, /*ignore_comments=*/false);
+    const bool accepted = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json,
+                                          /*strict=*/true, /*ignore_comments=*/false);
     auto result = std::move(builder).result();
     if (!accepted && result) {
         return std::unexpected(std::string("invalid JSON text"));

@@ -2,19 +2,16 @@
 
 #include "channel/accept.hpp"
 #include "channel/json_text.hpp"
-#include "commands/value_description.hpp"
+#include "channel/value_description.hpp"
 
 #include <fmt/format.h>
 #include <utility>
-#include <vector>
 
 namespace brindlex::channel {
 namespace {
 
-using ObjectEntries = std::vector<std::pair<const std::string, Json>>;
-
 std::string invalid_type(const Json& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", commands::describe_value(value), expected);
+    return fmt::format("invalid type: {}, expected {}", describe_value(value), expected);
 }
 
 std::expected<std::uint64_t, std::string> read_function_id(const Json& value) {
@@ -22,8 +19,8 @@ std::expected<std::uint64_t, std::string> read_function_id(const Json& value) {
         return value.get<std::uint64_t>();
     }
     if (value.is_number_integer()) { // a negative integer
-        return std::unexpected(fmt::format("invalid value: {}, expected a non-negative integer",
-                                           commands::describe_value(value)));
+        return std::unexpected(
+            fmt::format("invalid value: {}, expected a non-negative integer", describe_value(value)));
     }
     return std::unexpected(invalid_type(value, "a non-negative integer"));
 }
@@ -43,8 +40,8 @@ std::expected<WireRequest, std::string> read_request(std::string_view text) {
     bool has_cmd = false;
     bool has_callback = false;
     bool has_error = false;
-    // The reader left every key once, so the arguments can be appended without a lookup.
-    auto& args = static_cast<ObjectEntries&>(request.args.get_ref<Json::object_t&>());
+    // The reader left every key once, so the arguments can be appended without the map's search.
+    Json::object_t& args = request.args.get_ref<Json::object_t&>();
     for (auto& [key, value] : parsed->get_ref<Json::object_t&>()) {
         if (key == "cmd") {
             if (!value.is_string()) {

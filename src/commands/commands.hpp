@@ -1,9 +1,9 @@
 #pragma once
 
 // The twenty command bodies. Each takes its page arguments in routing order, then the AppState, and
-// returns its value or exactly one error text (never ends the process). Every success value converts
-// to the reply's JSON with `nlohmann::ordered_json reply = *result;` (records through their to_json;
-// std::nullptr_t is JSON null).
+// returns its value or exactly one error text (never ends the process). Values and texts are plain
+// C++ types: the channel writes the reply's JSON from them (std::nullptr_t as JSON null, records in
+// their JSON forms).
 
 #include "commands/app_state.hpp"
 #include "commands/records.hpp"

@@ -1,5 +1,6 @@
 #include "commands/vault.hpp"
 
+#include "commands/backup_codes_text.hpp"
 #include "commands/commands.hpp"
 #include "commands/password_rules.hpp"
 #include "commands/secret_text.hpp"
@@ -12,28 +13,10 @@
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace brindlex::commands {
 namespace {
 
 constexpr std::size_t backup_code_count = 10;
-
-// The backup codes as a compact JSON array of strings. The writer's own copies of the codes are
-// wiped before they are released, like the codes themselves.
-std::expected<std::string, std::string> backup_codes_json(const std::vector<std::string>& codes) {
-    nlohmann::ordered_json array(codes);
-    std::expected<std::string, std::string> text;
-    try {
-        text = array.dump();
-    } catch (const nlohmann::json::exception& error) {
-        text = std::unexpected(std::string(error.what()));
-    }
-    for (nlohmann::ordered_json& code : array) {
-        wipe_text(code.get_ref<std::string&>());
-    }
-    return text;
-}
 
 } // namespace
 
@@ -62,14 +45,14 @@ std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
     }
 
     std::vector<std::string> codes = crypto::generate_backup_codes(backup_code_count);
-    auto codes_json = backup_codes_json(codes);
+    auto codes_text = backup_codes_text(codes);
     for (std::string& code : codes) {
         wipe_text(code);
     }
-    if (!codes_json) {
-        return std::unexpected(VaultError::internal(std::move(codes_json.error())));
+    if (!codes_text) {
+        return std::unexpected(VaultError::internal(std::move(codes_text.error())));
     }
-    const WipedText plain_codes(std::move(*codes_json));
+    const WipedText plain_codes(std::move(*codes_text));
     auto sealed_codes = crypto::encrypt_field(plain_codes.get(), *vault_key);
     if (!sealed_codes) {
         return std::unexpected(VaultError::crypto(crypto::crypto_error_text(sealed_codes.error())));

@@ -1,10 +1,10 @@
 #include "main/app_main.hpp"
 
 #include "commands/app_state.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "main/app_config.hpp"
 #include "main/asset_serving.hpp"
 #include "main/asset_table.hpp"
-#include "main/dispatcher.hpp"
 #include "main/ipc_token.hpp"
 #include "main/log_format.hpp"
 #include "main/setup_app.hpp"
@@ -186,7 +186,7 @@ void app_main(bool automation) {
     shell::Builder builder(std::move(*token));
 
     // 3. The set-up hook, then the invoke handler.
-    builder.setup(setup_app).invoke_handler(dispatch_command).allow_automation(automation);
+    builder.setup(setup_app).invoke_handler(dispatch::dispatch_command).allow_automation(automation);
 
     // 4. The context; 5. build and run.
     auto ran = std::move(builder).run(shell_context());

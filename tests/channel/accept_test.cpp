@@ -100,9 +100,16 @@ TEST(Accept, MessagesWithoutThisRunsTokenAreDroppedSilently) {
         R"({"cmd":"cmd_logout","callback":1,"error":2,"__APP_IPC_TOKEN__":")" + std::string(token) + R"(x"})";
     const std::string other_case =
         R"({"cmd":"cmd_logout","callback":1,"error":2,"__app_ipc_token__":")" + std::string(token) + R"("})";
+    // The token's bytes but its last, and the same length with only the last byte changed.
+    const std::string run_token(token);
+    const std::string prefix = R"({"cmd":"cmd_logout","callback":1,"error":2,"__APP_IPC_TOKEN__":")" +
+                               run_token.substr(0, run_token.size() - 1) + R"("})";
+    const std::string last_byte = R"({"cmd":"cmd_logout","callback":1,"error":2,"__APP_IPC_TOKEN__":")" +
+                                  run_token.substr(0, run_token.size() - 1) + R"(d"})";
     // Even from another origin and for names the shell answers itself, the token comes first.
     const std::string plugin = R"({"cmd":"plugin:x","callback":1,"error":2})";
-    for (const std::string& text : {tokenless, old_token, empty_token, longer, other_case, plugin}) {
+    for (const std::string& text :
+         {tokenless, old_token, empty_token, longer, other_case, prefix, last_byte, plugin}) {
         for (const char* url : {page, "https://example.com/"}) {
             Channel channel;
             const AcceptOutcome outcome = channel.post(text, url);

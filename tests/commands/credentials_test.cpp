@@ -83,7 +83,6 @@ TEST_F(CredentialCommands, AddStoresEmptyOptionalTextsAsNothing) {
     EXPECT_EQ(row.url_encrypted, std::nullopt);
     EXPECT_EQ(row.notes_encrypted, std::nullopt);
     EXPECT_EQ(row.collection, std::nullopt);
-    EXPECT_EQ(serialize_credential_plaintext(added)["url"], nullptr);
     expect_list_matches_fresh_load();
 
     const auto absent = cmd_add_credential(request("Banco"), state_).value();

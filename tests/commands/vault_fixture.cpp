@@ -203,7 +203,12 @@ commands::CreateCredentialRequest request(std::string service, std::string usern
 namespace brindlex::commands {
 
 void PrintTo(const CredentialPlaintext& record, std::ostream* out) {
-    *out << serialize_credential_plaintext(record).dump();
+    using ::testing::PrintToString;
+    *out << "{id " << record.id << ", service " << PrintToString(record.service) << ", username "
+         << PrintToString(record.username) << ", password " << PrintToString(record.password) << ", url "
+         << PrintToString(record.url) << ", notes " << PrintToString(record.notes) << ", favorite "
+         << record.favorite << ", collection " << PrintToString(record.collection) << ", created_at "
+         << record.created_at << ", updated_at " << record.updated_at << "}";
 }
 
 } // namespace brindlex::commands

@@ -116,6 +116,6 @@ commands::CreateCredentialRequest request(std::string service, std::string usern
 } // namespace brindlex::testing
 
 namespace brindlex::commands {
-// Readable failure output: the record's JSON form.
+// Readable failure output: every field by name, texts quoted, an absent text as nullopt.
 void PrintTo(const CredentialPlaintext& record, std::ostream* out);
 } // namespace brindlex::commands

@@ -9,6 +9,7 @@
 #include "database/operations.hpp"
 
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 
 namespace brindlex::commands {
@@ -69,17 +70,8 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
     EXPECT_EQ(crypto::decrypt_field(config.otp_secret_encrypted, session.vault_key), secret);
 
     // The backup codes are sealed too: ten codes of eight digits in a compact JSON array.
-    const auto codes =
-        nlohmann::json::parse(crypto::decrypt_field(config.otp_backup_codes, session.vault_key).value());
-    ASSERT_TRUE(codes.is_array());
-    ASSERT_EQ(codes.size(), 10u);
-    for (const auto& code : codes) {
-        ASSERT_TRUE(code.is_string());
-        EXPECT_EQ(code.get<std::string>().size(), 8u);
-        EXPECT_EQ(code.get<std::string>().find_first_not_of("0123456789"), std::string::npos);
-    }
-    EXPECT_EQ(crypto::decrypt_field(config.otp_backup_codes, session.vault_key).value().find(' '),
-              std::string::npos);
+    const std::string codes = crypto::decrypt_field(config.otp_backup_codes, session.vault_key).value();
+    EXPECT_TRUE(std::regex_match(codes, std::regex(R"(\[("[0-9]{8}",){9}"[0-9]{8}"\])")));
 
     // Signing in works without the set-up check ever having run, and derives the same key.
     const crypto::VaultKey created_key = session.vault_key;

@@ -1,8 +1,8 @@
 // Which messages reach which command: exact names, the channel token, the state check.
 
 #include "channel/json_text.hpp"
-#include "main/dispatcher.hpp"
-#include "main/routing.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/routing.hpp"
 #include "wire_fixture.hpp"
 #include "wire_host/recording_responder.hpp"
 
@@ -30,12 +30,12 @@ const char* const kCommands[] = {
 
 TEST(RoutingTable, HoldsTheTwentyOneCommandsEachFoundByItsWholeName) {
     std::set<std::string_view> names;
-    for (const app::Route& row : app::routing_table()) {
+    for (const dispatch::Route& row : dispatch::routing_table()) {
         names.insert(row.name);
-        EXPECT_EQ(app::find_route(row.name), &row);
+        EXPECT_EQ(dispatch::find_route(row.name), &row);
     }
     EXPECT_EQ(names, std::set<std::string_view>(std::begin(kCommands), std::end(kCommands)));
-    EXPECT_EQ(app::routing_table().size(), 21u);
+    EXPECT_EQ(dispatch::routing_table().size(), 21u);
 }
 
 TEST_F(NamesTest, ANameMatchesOnlyWhenItIsExactlyACommandName) {
@@ -171,9 +171,9 @@ TEST_F(NamesTest, TheConsumingEntryAnswersLikeTheOther) {
         return responder.scripts;
     };
     const auto by_value =
-        answers([](channel::CommandRequest request) { app::dispatch_command(std::move(request)); });
+        answers([](channel::CommandRequest request) { dispatch::dispatch_command(std::move(request)); });
     const auto consuming =
-        answers([](channel::CommandRequest request) { app::dispatch_command_once(std::move(request)); });
+        answers([](channel::CommandRequest request) { dispatch::dispatch_command_once(std::move(request)); });
     ASSERT_EQ(by_value.size(), 5u);
     // The ids of the two new collections differ; everything else is the same.
     for (std::size_t i : {0u, 2u, 3u, 4u}) {

@@ -2,8 +2,9 @@
 // kind: exactly one reply every time, and a failed decode changes nothing because no body runs.
 
 #include "channel/json_text.hpp"
+#include "channel/record_forms.hpp"
 #include "commands/app_state.hpp"
-#include "main/routing.hpp"
+#include "dispatch/routing.hpp"
 #include "wire_fixture.hpp"
 
 #include <set>
@@ -142,10 +143,10 @@ TEST_F(RoutingProperty, EveryRowCoversTheWholeTable) {
     for (const Row& row : rows()) {
         covered.insert(row.name);
     }
-    for (const app::Route& route : app::routing_table()) {
+    for (const dispatch::Route& route : dispatch::routing_table()) {
         EXPECT_TRUE(covered.contains(route.name)) << route.name;
     }
-    EXPECT_EQ(covered.size(), app::routing_table().size());
+    EXPECT_EQ(covered.size(), dispatch::routing_table().size());
 }
 
 TEST_F(RoutingProperty, AMissingArgumentOrAWrongKindIsTheWholeReplyAndRunsNoBody) {

@@ -2,7 +2,7 @@
 
 #include "commands/app_state.hpp"
 #include "database/database.hpp"
-#include "main/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "wire_host/recording_responder.hpp"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ channel::AcceptContext context_with(std::string ipc_token, std::shared_ptr<chann
     channel::AcceptContext context;
     context.ipc_token = std::move(ipc_token);
     context.invoke = [](channel::CommandRequest request) {
-        app::dispatch_command(std::move(request));
+        dispatch::dispatch_command(std::move(request));
     };
     context.state = std::move(state);
     return context;

@@ -1,4 +1,4 @@
-#include "main/routing.hpp"
+#include "dispatch/routing.hpp"
 
 #include "channel/decoders.hpp"
 #include "channel/replies.hpp"
@@ -15,7 +15,7 @@
 #include <tuple>
 #include <utility>
 
-namespace brindlex::app {
+namespace brindlex::dispatch {
 namespace {
 
 using channel::CommandRequest;
@@ -192,4 +192,4 @@ std::string state_not_managed_text(std::string_view command) {
         command);
 }
 
-} // namespace brindlex::app
+} // namespace brindlex::dispatch

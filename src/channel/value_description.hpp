@@ -1,13 +1,14 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "channel/json.hpp"
+
 #include <string>
 
-namespace brindlex::commands {
+namespace brindlex::channel {
 
 // How a received JSON value is named inside the "invalid type: {}, expected …" and
-// "invalid value: {}, expected …" refusals. Shared by the record readers here and by the
-// channel's argument decoders, so that both word a wrong value the same way.
+// "invalid value: {}, expected …" refusals. Shared by the request and record readers and the
+// argument decoders, so that all of them word a wrong value the same way.
 //
 //   null                 -> null
 //   true / false         -> boolean `true`
@@ -15,7 +16,7 @@ namespace brindlex::commands {
 //   other number         -> floating point `2.5` (shortest round-trip, whole numbers end in ".0")
 //   string               -> string "te\"xt" (quotes, backslashes and control characters escaped)
 //   array / object       -> sequence / map
-std::string describe_value(const nlohmann::ordered_json& value);
+std::string describe_value(const Json& value);
 
 // The floating-point part on its own: "2.5", "1.0", "-0.0", "1e300" written out in full.
 std::string describe_float_digits(double value);
@@ -23,4 +24,4 @@ std::string describe_float_digits(double value);
 // The string part on its own: the text in double quotes with its escapes.
 std::string describe_string_literal(const std::string& text);
 
-} // namespace brindlex::commands
+} // namespace brindlex::channel

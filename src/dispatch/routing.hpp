@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace brindlex::app {
+namespace brindlex::dispatch {
 
 struct Route {
     std::string_view name;
@@ -26,4 +26,4 @@ const Route* find_route(std::string_view name);
 // command".
 std::string state_not_managed_text(std::string_view command);
 
-} // namespace brindlex::app
+} // namespace brindlex::dispatch

@@ -1,14 +1,16 @@
-#include "commands/records.hpp"
+#include "channel/credential_request_reader.hpp"
 
-#include "commands/value_description.hpp"
+#include "channel/value_description.hpp"
 
 #include <array>
 #include <fmt/format.h>
 
-namespace brindlex::commands {
+namespace brindlex::channel {
+
+using commands::CreateCredentialRequest;
+
 namespace {
 
-using Json = nlohmann::ordered_json;
 using Field = CreateCredentialRequestField;
 
 constexpr std::array<std::string_view, 6> field_names = {"service", "username", "password",
@@ -20,10 +22,6 @@ std::string_view field_name(Field field) {
 
 bool is_required(Field field) {
     return field == Field::service || field == Field::username || field == Field::password;
-}
-
-Json optional_text(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
 }
 
 std::string not_a_string(const Json& value) {
@@ -89,42 +87,6 @@ std::string not_a_request(const Json& value) {
 
 } // namespace
 
-nlohmann::ordered_json serialize_credential_plaintext(const CredentialPlaintext& record) {
-    Json out = Json::object();
-    out["id"] = record.id;
-    out["service"] = record.service;
-    out["username"] = record.username;
-    out["password"] = record.password;
-    out["url"] = optional_text(record.url);
-    out["notes"] = optional_text(record.notes);
-    out["favorite"] = record.favorite;
-    out["collection"] = optional_text(record.collection);
-    out["created_at"] = record.created_at;
-    out["updated_at"] = record.updated_at;
-    return out;
-}
-
-nlohmann::ordered_json serialize_collection(const Collection& record) {
-    Json out = Json::object();
-    out["id"] = record.id;
-    out["name"] = record.name;
-    out["color"] = record.color;
-    out["created_at"] = record.created_at;
-    return out;
-}
-
-nlohmann::ordered_json serialize_collection_count(const CollectionCount& record) {
-    return Json::array({Json(record.name), Json(record.count)});
-}
-
-void to_json(nlohmann::ordered_json& out, const CredentialPlaintext& record) {
-    out = serialize_credential_plaintext(record);
-}
-
-void to_json(nlohmann::ordered_json& out, const CollectionCount& record) {
-    out = serialize_collection_count(record);
-}
-
 std::optional<CreateCredentialRequestField> create_credential_request_field(std::string_view key) {
     for (std::size_t i = 0; i < field_names.size(); ++i) {
         if (field_names[i] == key) {
@@ -138,8 +100,7 @@ std::string_view create_credential_request_expecting() {
     return "struct CreateCredentialRequest";
 }
 
-std::expected<CreateCredentialRequest, std::string>
-visit_create_credential_request_map(const nlohmann::ordered_json& object) {
+std::expected<CreateCredentialRequest, std::string> visit_create_credential_request_map(const Json& object) {
     if (!object.is_object()) {
         return std::unexpected(not_a_request(object));
     }
@@ -166,8 +127,7 @@ visit_create_credential_request_map(const nlohmann::ordered_json& object) {
     return std::move(draft.record);
 }
 
-std::expected<CreateCredentialRequest, std::string>
-visit_create_credential_request_seq(const nlohmann::ordered_json& array) {
+std::expected<CreateCredentialRequest, std::string> visit_create_credential_request_seq(const Json& array) {
     if (!array.is_array()) {
         return std::unexpected(not_a_request(array));
     }
@@ -190,8 +150,7 @@ visit_create_credential_request_seq(const nlohmann::ordered_json& array) {
     return std::move(draft.record);
 }
 
-std::expected<CreateCredentialRequest, std::string>
-read_create_credential_request(const nlohmann::ordered_json& value) {
+std::expected<CreateCredentialRequest, std::string> read_create_credential_request(const Json& value) {
     if (value.is_object()) {
         return visit_create_credential_request_map(value);
     }
@@ -201,4 +160,4 @@ read_create_credential_request(const nlohmann::ordered_json& value) {
     return std::unexpected(not_a_request(value));
 }
 
-} // namespace brindlex::commands
+} // namespace brindlex::channel

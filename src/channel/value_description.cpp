@@ -1,4 +1,4 @@
-#include "commands/value_description.hpp"
+#include "channel/value_description.hpp"
 
 #include "commands/utf8_walk.hpp"
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace brindlex::commands {
+namespace brindlex::channel {
 namespace {
 
 // Appends the escape of one code point that must not appear raw inside the quoted text.
@@ -96,7 +96,7 @@ std::string describe_float_digits(double value) {
 
 std::string describe_string_literal(const std::string& text) {
     std::string out = "\"";
-    for_each_code_point(text, [&](std::int32_t code_point, std::size_t start, std::size_t length) {
+    commands::for_each_code_point(text, [&](std::int32_t code_point, std::size_t start, std::size_t length) {
         if (code_point < 0) {
             // Not UTF-8: name the bytes rather than pass them on, since the description ends
             // up inside a JSON reply that must stay valid UTF-8.
@@ -113,8 +113,8 @@ std::string describe_string_literal(const std::string& text) {
     return out;
 }
 
-std::string describe_value(const nlohmann::ordered_json& value) {
-    using value_t = nlohmann::ordered_json::value_t;
+std::string describe_value(const Json& value) {
+    using value_t = Json::value_t;
     switch (value.type()) {
     case value_t::null:
         return "null";
@@ -144,4 +144,4 @@ std::string describe_value(const nlohmann::ordered_json& value) {
     return "unit value";
 }
 
-} // namespace brindlex::commands
+} // namespace brindlex::channel

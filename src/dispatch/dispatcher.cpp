@@ -1,13 +1,13 @@
-#include "main/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 
 #include "channel/replies.hpp"
-#include "main/routing.hpp"
+#include "dispatch/routing.hpp"
 
 #include <exception>
 #include <fmt/format.h>
 #include <utility>
 
-namespace brindlex::app {
+namespace brindlex::dispatch {
 
 void dispatch_command(channel::CommandRequest request) {
     const Route* route = find_route(request.cmd);
@@ -29,4 +29,4 @@ void dispatch_command_once(channel::CommandRequest&& request) {
     dispatch_command(std::move(owned));
 }
 
-} // namespace brindlex::app
+} // namespace brindlex::dispatch

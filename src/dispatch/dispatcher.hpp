@@ -6,7 +6,7 @@
 
 #include "channel/request.hpp"
 
-namespace brindlex::app {
+namespace brindlex::dispatch {
 
 // Handles one request to the end: before it returns, exactly one reply has been sent.
 void dispatch_command(channel::CommandRequest request);
@@ -14,4 +14,4 @@ void dispatch_command(channel::CommandRequest request);
 // The consuming entry: moves the request into storage of its own, then behaves as dispatch_command.
 void dispatch_command_once(channel::CommandRequest&& request);
 
-} // namespace brindlex::app
+} // namespace brindlex::dispatch

@@ -1,12 +1,10 @@
-#include "commands/value_description.hpp"
+#include "channel/value_description.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
 
-namespace brindlex::commands {
+namespace brindlex::channel {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 struct DescriptionCase {
     std::string json_text; // as the page would send it
@@ -68,4 +66,4 @@ TEST(ValueDescription, BytesThatAreNotUtf8AreNamedNotCopied) {
 }
 
 } // namespace
-} // namespace brindlex::commands
+} // namespace brindlex::channel
