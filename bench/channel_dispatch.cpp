@@ -7,6 +7,7 @@
 //   - the 10,000-credential sign-in reply in its two native parts: the body (rows read and opened,
 //     the list kept in the session and lent to the reply) and sending it (JSON text and reply script).
 
+#include "base/clock.hpp"
 #include "bench_vault.hpp"
 #include "channel/accept.hpp"
 #include "channel/json_writer.hpp"
@@ -14,7 +15,6 @@
 #include "commands/app_state.hpp"
 #include "commands/commands.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/random.hpp"
@@ -171,7 +171,7 @@ struct SignInVault {
         state.reset();
     }
 
-    std::string code() const { return crypto::totp_code_at(otp_secret, crypto::now_unix_seconds()).value(); }
+    std::string code() const { return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value(); }
     channel::AcceptOutcome post(const std::string& text) {
         return channel::accept_message(text, "brindlex://localhost/index.html", context, responder);
     }

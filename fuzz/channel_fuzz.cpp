@@ -11,9 +11,9 @@
 // does not get exactly what acceptance promises: one console entry for an unreadable message, nothing
 // for a dropped one or the page-load notice, and one well-formed reply script for everything else.
 
+#include "base/clock.hpp"
 #include "commands/app_state.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
@@ -147,7 +147,7 @@ void check_message(std::string_view line) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    crypto::set_clock_source_for_testing([] { return kNow; });
+    base::set_clock_source_for_testing([] { return kNow; });
     if (crypto::totp_code_at(kOtpSecret, kNow) != std::optional<std::string>(kSeedCode)) {
         fail("setup", "the seeds' one-time code is not the code at the fixed time");
     }

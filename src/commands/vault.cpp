@@ -1,10 +1,10 @@
 #include "commands/vault.hpp"
 
+#include "base/clock.hpp"
 #include "commands/commands.hpp"
 #include "commands/password_rules.hpp"
 #include "commands/secret_text.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/password_gen.hpp"
@@ -75,7 +75,7 @@ std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
         return std::unexpected(VaultError::crypto(crypto::crypto_error_text(sealed_codes.error())));
     }
 
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     const database::MasterConfig config{
         .id = 1,
         .salt = std::move(salt_text),

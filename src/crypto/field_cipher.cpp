@@ -1,8 +1,8 @@
 #include "crypto/field_cipher.hpp"
 
+#include "base/utf8.hpp"
 #include "crypto/base32.hpp"
 #include "crypto/random.hpp"
-#include "crypto/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -162,9 +162,9 @@ std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std:
         OPENSSL_cleanse(plaintext.data(), plaintext.size());
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
-    if (const auto bad = first_invalid_utf8(plaintext)) {
+    if (const auto bad = base::first_utf8_error(plaintext)) {
         OPENSSL_cleanse(plaintext.data(), plaintext.size());
-        return std::unexpected(CryptoError::decryption(fmt::format("UTF-8 inválido en el byte {}", *bad)));
+        return std::unexpected(CryptoError::decryption(fmt::format("UTF-8 inválido en el byte {}", bad->at)));
     }
     return plaintext;
 }

@@ -1,7 +1,7 @@
 #include "crypto/totp.hpp"
 
+#include "base/clock.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/random.hpp"
 
 #include <array>
@@ -103,7 +103,7 @@ std::optional<std::string> totp_code_at(std::string_view secret, std::int64_t un
 }
 
 bool verify_totp(std::string_view secret, std::string_view code) {
-    const std::int64_t now = now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     if (now < 0) {
         return false;
     }

@@ -22,7 +22,7 @@ std::string totp_key_uri(std::string_view secret);
 std::optional<std::string> totp_code_at(std::string_view secret, std::int64_t unix_seconds);
 
 // True when `code` (exactly as received) is the code of the previous, current or next step now
-// (read from now_unix_seconds()). False for a clock before 1970 or an unreadable secret.
+// (read from base::now_unix_seconds()). False for a clock before 1970 or an unreadable secret.
 bool verify_totp(std::string_view secret, std::string_view code);
 
 } // namespace brindlex::crypto

@@ -63,7 +63,7 @@ VaultSecrets seed_vault(commands::AppState& state, std::optional<std::string> sa
 }
 
 std::string current_code(const std::string& otp_secret) {
-    return crypto::totp_code_at(otp_secret, crypto::now_unix_seconds()).value();
+    return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value();
 }
 
 const RealVault& shared_real_vault() {

@@ -4,9 +4,9 @@
 // every form the program writes it (raw UTF-8, JSON-escaped, inside the JSON.parse literal, the
 // one-time-password secret as Base32 text, as its decoded bytes and inside the key URI).
 
+#include "base/clock.hpp"
 #include "channel/json_text.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/totp.hpp"
@@ -188,7 +188,7 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
     const auto secret_at = uri.find("secret=");
     ASSERT_NE(secret_at, std::string::npos);
     const std::string secret = uri.substr(secret_at + 7, uri.find('&', secret_at) - secret_at - 7);
-    const std::string code = crypto::totp_code_at(secret, crypto::now_unix_seconds()).value();
+    const std::string code = crypto::totp_code_at(secret, base::now_unix_seconds()).value();
 
     EXPECT_EQ(success_value(
                   ask(host, page_message("cmd_verify_otp_setup", fmt::format(R"({{"code":"{}"}})", code)))),

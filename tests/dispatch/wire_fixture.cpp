@@ -1,9 +1,9 @@
 #include "wire_fixture.hpp"
 
+#include "base/clock.hpp"
 #include "channel/json_text.hpp"
 #include "commands/app_state.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/random.hpp"
 #include "crypto/totp.hpp"
@@ -80,7 +80,7 @@ void WireTest::seed_vault() {
     if (!sealed) {
         throw std::runtime_error("seal");
     }
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     const database::MasterConfig config{
         .id = 1,
         .salt = crypto::base32_encode(*salt),
@@ -103,7 +103,7 @@ void WireTest::open_session() {
         auto session = session_->state()->session->lock();
         commands::hold_vault_key(*session, *key_);
     }
-    const std::string code = crypto::totp_code_at(otp_secret_, crypto::now_unix_seconds()).value();
+    const std::string code = crypto::totp_code_at(otp_secret_, base::now_unix_seconds()).value();
     const PageReply reply = call("cmd_verify_login_otp", "{\"code\":\"" + code + "\"}");
     ASSERT_TRUE(reply.success) << reply.json_text;
     ASSERT_TRUE(reply.value.is_array());
