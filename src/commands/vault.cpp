@@ -39,7 +39,7 @@ std::expected<std::string, std::string> backup_codes_json(const std::vector<std:
 
 std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
                                                      std::string_view master_password) {
-    auto salt = crypto::os_random_array<crypto::kVaultSaltSize>();
+    auto salt = crypto::os_random_array<crypto::vault_salt_size>();
     if (!salt) {
         return std::unexpected(VaultError::internal(crypto::random_source_error_text(salt.error())));
     }

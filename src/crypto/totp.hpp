@@ -8,7 +8,7 @@
 namespace brindlex::crypto {
 
 // The account label of every key URI (one fixed text in e-mail form, 19 characters).
-inline constexpr std::string_view kTotpAccountLabel = "usuario@brindlex.es";
+inline constexpr std::string_view totp_account_label = "usuario@brindlex.es";
 
 // 20 bytes from the thread's generator as 32 Base32 characters.
 std::string generate_totp_secret();

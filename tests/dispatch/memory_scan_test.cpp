@@ -150,7 +150,7 @@ channel::Json success_value(const std::string& line) {
     if (!reply) {
         return {};
     }
-    EXPECT_EQ(reply->function_id, kCallback) << line;
+    EXPECT_EQ(reply->function_id, callback_id) << line;
     return reply->value;
 }
 
@@ -176,7 +176,7 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
     const std::string replaced_password = "Reemplazada-QZ10-clave-vieja";
 
     std::signal(SIGPIPE, SIG_IGN); // a host that is gone fails the question instead
-    auto started = wire::HostProcess::start(BRINDLEX_WIRE_HOST, folder, kToken);
+    auto started = wire::HostProcess::start(BRINDLEX_WIRE_HOST, folder, wire_token);
     ASSERT_TRUE(started) << started.error();
     wire::HostProcess& host = **started;
 
