@@ -8,7 +8,7 @@
 #include "commands/app_state.hpp"
 #include "commands/commands.hpp"
 #include "crypto/vault_key.hpp"
-#include "database/records.hpp"
+#include "database/rows.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/temp_dir.hpp"
 
