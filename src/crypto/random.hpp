@@ -63,8 +63,9 @@ private:
 
     void refill();
 
-    // Small draws (a character, a digit) come from one block instead of a DRBG call each.
-    static constexpr std::size_t block_bytes = 512;
+    // Small draws (a character, a digit) come from one block instead of a DRBG call each: a call
+    // costs about what a few hundred bytes of its output do, so the block is large.
+    static constexpr std::size_t block_bytes = 4096;
     std::array<std::uint8_t, block_bytes> buffer_{};
     std::size_t used_ = block_bytes;
 };

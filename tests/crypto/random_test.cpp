@@ -133,8 +133,8 @@ TEST(ThreadRng, EachThreadHasItsOwnStream) {
     thread_rng().fill(again);
     EXPECT_NE(here, again);
     // Draws that cross a refill of the internal buffer stay distinct.
-    std::vector<std::uint8_t> a(1500);
-    std::vector<std::uint8_t> b(1500);
+    std::vector<std::uint8_t> a(5000);
+    std::vector<std::uint8_t> b(5000);
     thread_rng().fill(a);
     thread_rng().fill(b);
     EXPECT_NE(a, b);
