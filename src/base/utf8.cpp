@@ -24,11 +24,23 @@ std::optional<Utf8Error> first_utf8_error(std::string_view text) {
         if (i == text.size()) {
             break;
         }
-        const Utf8Read read = read_utf8(text, i);
-        if (read.fault != Utf8Fault::none) {
-            return Utf8Error{i, read.fault};
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
         }
-        i += read.length;
+        // A whole well-formed sequence is the common case: checked in one pass here, and only a
+        // faulty one read again to tell its fault.
+        const auto [length, low, high] = utf8_lead(lead);
+        bool fits = length != 0 && text.size() - i >= length;
+        for (std::size_t k = 1; fits && k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(text[i + k]);
+            fits = next >= (k == 1 ? low : 0x80) && next <= (k == 1 ? high : 0xBF);
+        }
+        if (!fits) {
+            return Utf8Error{i, utf8_extent(text, i).fault};
+        }
+        i += length;
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // The one reader of UTF-8 in the program (RFC 3629: no overlong forms, no surrogates, nothing above
 // U+10FFFF). Each caller words its own faults; this only says where a text stops being text and how.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,37 +41,55 @@ enum class Utf8Fault : std::uint8_t {
     cut_short, // the text ends before the sequence does
 };
 
-// One sequence read: a code point, or for a malformed sequence a negative value and the longest
-// start of it that could still have begun a well-formed one (at least one byte), so that every
+// How far one sequence reaches: its length when well-formed; for a malformed one the longest start
+// of it that could still have begun a well-formed sequence (at least one byte), so that every
 // malformed stretch reads as one piece per maximal ill-formed subpart.
-struct Utf8Read {
-    std::int32_t code_point = -1;
+struct Utf8Extent {
     std::size_t length = 1;
     Utf8Fault fault = Utf8Fault::none;
 };
 
-// Reads the sequence that starts at `at` (< text.size()).
-constexpr Utf8Read read_utf8(std::string_view text, std::size_t at) {
+// The extent of the sequence that starts at `at` (< text.size()).
+constexpr Utf8Extent utf8_extent(std::string_view text, std::size_t at) {
     const auto lead = static_cast<std::uint8_t>(text[at]);
     if (lead < 0x80) {
-        return {lead, 1, Utf8Fault::none};
+        return {1, Utf8Fault::none};
     }
     const auto [length, low, high] = utf8_lead(lead);
     if (length == 0) {
-        return {-1, 1, Utf8Fault::bad_lead};
+        return {1, Utf8Fault::bad_lead};
     }
-    std::int32_t value = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if (at + k == text.size()) {
-            return {-1, k, Utf8Fault::cut_short};
-        }
+    const std::size_t present = std::min(length, text.size() - at);
+    for (std::size_t k = 1; k < present; ++k) {
         const auto next = static_cast<std::uint8_t>(text[at + k]);
         if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
-            return {-1, k, Utf8Fault::bad_trail};
+            return {k, Utf8Fault::bad_trail};
         }
-        value = (value << 6) | (next & 0x3F);
     }
-    return {value, length, Utf8Fault::none};
+    return {present, present == length ? Utf8Fault::none : Utf8Fault::cut_short};
+}
+
+// One sequence read: its extent and its code point, negative for a malformed sequence.
+struct Utf8Read {
+    std::int32_t code_point = -1;
+    std::size_t length = 1;
+};
+
+// Reads the sequence that starts at `at` (< text.size()).
+constexpr Utf8Read read_utf8(std::string_view text, std::size_t at) {
+    const Utf8Extent extent = utf8_extent(text, at);
+    if (extent.fault != Utf8Fault::none) {
+        return {-1, extent.length};
+    }
+    const auto lead = static_cast<std::uint8_t>(text[at]);
+    if (extent.length == 1) {
+        return {lead, 1};
+    }
+    std::int32_t value = lead & (0x7F >> extent.length);
+    for (std::size_t k = 1; k < extent.length; ++k) {
+        value = (value << 6) | (static_cast<std::uint8_t>(text[at + k]) & 0x3F);
+    }
+    return {value, extent.length};
 }
 
 // How many bytes from `from` on are ASCII, counted eight at a time, so that the validators skip such
