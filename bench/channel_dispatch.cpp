@@ -9,6 +9,7 @@
 //   - the channel's JSON reader on a page message and on a large text, against its yardstick, the
 //     library's own reading of the same text into a value.
 
+#include "base/clock.hpp"
 #include "bench_vault.hpp"
 #include "channel/accept.hpp"
 #include "channel/json_text.hpp"
@@ -17,7 +18,6 @@
 #include "commands/app_state.hpp"
 #include "commands/commands.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/random.hpp"
@@ -174,7 +174,7 @@ struct SignInVault {
         state.reset();
     }
 
-    std::string code() const { return crypto::totp_code_at(otp_secret, crypto::now_unix_seconds()).value(); }
+    std::string code() const { return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value(); }
     channel::AcceptOutcome post(const std::string& text) {
         return channel::accept_message(text, "brindlex://localhost/index.html", context, responder);
     }

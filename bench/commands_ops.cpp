@@ -2,10 +2,10 @@
 // The key derivation runs here too, as the yardstick: decrypting 10,000 rows should cost less than
 // a quarter of one derivation.
 
+#include "base/clock.hpp"
 #include "bench_vault.hpp"
 #include "commands/commands.hpp"
 #include "commands/decryption.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/random.hpp"
@@ -57,7 +57,7 @@ struct LargeVault {
         auto session = state.session->lock();
         commands::hold_vault_key(*session, key);
     }
-    std::string code() const { return crypto::totp_code_at(otp_secret, crypto::now_unix_seconds()).value(); }
+    std::string code() const { return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value(); }
 };
 
 LargeVault& large_vault() {

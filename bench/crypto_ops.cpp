@@ -16,9 +16,9 @@ namespace {
 
 using namespace brindlex::crypto;
 
-constexpr std::string_view kPassword = "Una contrase\xC3\xB1"
-                                       "a maestra larga";
-const std::string kField40(40, 'x'); // a typical user name or password field
+constexpr std::string_view known_password = "Una contrase\xC3\xB1"
+                                            "a maestra larga";
+const std::string field40(40, 'x'); // a typical user name or password field
 
 VaultKey bench_key() {
     VaultKey key;
@@ -27,10 +27,10 @@ VaultKey bench_key() {
 }
 
 void BM_DeriveKey(benchmark::State& state) {
-    std::array<std::uint8_t, kVaultSaltSize> salt{};
+    std::array<std::uint8_t, vault_salt_size> salt{};
     thread_rng().fill(salt);
     for (auto _ : state) {
-        auto key = derive_key(kPassword, salt);
+        auto key = derive_key(known_password, salt);
         benchmark::DoNotOptimize(key);
     }
 }
@@ -38,16 +38,16 @@ BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_HashMasterPassword(benchmark::State& state) {
     for (auto _ : state) {
-        auto verifier = hash_master_password(kPassword);
+        auto verifier = hash_master_password(known_password);
         benchmark::DoNotOptimize(verifier);
     }
 }
 BENCHMARK(BM_HashMasterPassword)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_VerifyMasterPassword(benchmark::State& state) {
-    const std::string verifier = hash_master_password(kPassword).value();
+    const std::string verifier = hash_master_password(known_password).value();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(verify_master_password(kPassword, verifier));
+        benchmark::DoNotOptimize(verify_master_password(known_password, verifier));
     }
 }
 BENCHMARK(BM_VerifyMasterPassword)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -55,7 +55,7 @@ BENCHMARK(BM_VerifyMasterPassword)->Unit(benchmark::kMillisecond)->Iterations(10
 void BM_SealField40(benchmark::State& state) {
     const VaultKey key = bench_key();
     for (auto _ : state) {
-        auto sealed = encrypt_field(kField40, key);
+        auto sealed = encrypt_field(field40, key);
         benchmark::DoNotOptimize(sealed);
     }
 }
@@ -63,7 +63,7 @@ BENCHMARK(BM_SealField40);
 
 void BM_OpenField40(benchmark::State& state) {
     const VaultKey key = bench_key();
-    const std::string sealed = encrypt_field(kField40, key).value();
+    const std::string sealed = encrypt_field(field40, key).value();
     for (auto _ : state) {
         auto opened = decrypt_field(sealed, key);
         benchmark::DoNotOptimize(opened);
@@ -77,7 +77,7 @@ void BM_Open10000Fields(benchmark::State& state) {
     std::vector<std::string> sealed;
     sealed.reserve(10'000);
     for (int i = 0; i < 10'000; ++i) {
-        sealed.push_back(encrypt_field(kField40, key).value());
+        sealed.push_back(encrypt_field(field40, key).value());
     }
     for (auto _ : state) {
         for (const auto& text : sealed) {

@@ -14,8 +14,8 @@ namespace {
 
 using brindlex::crypto::Argon2Engine;
 
-constexpr std::string_view kPassword = "Una contrase\xC3\xB1"
-                                       "a maestra larga";
+constexpr std::string_view known_password = "Una contrase\xC3\xB1"
+                                            "a maestra larga";
 
 // `shared`: the derivations of one iteration work in one KdfWorkspace, made afresh for each
 // iteration as sign-in makes one for each attempt.
@@ -25,7 +25,7 @@ void BM_Derivations(benchmark::State& state, Argon2Engine engine, int derivation
         return;
     }
     const std::array<std::uint8_t, 32> salt{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    const auto input = brindlex::crypto::system_argon2_parameters(kPassword, salt);
+    const auto input = brindlex::crypto::system_argon2_parameters(known_password, salt);
     std::array<std::uint8_t, 32> out{};
     for (auto _ : state) {
         brindlex::crypto::KdfWorkspace workspace;

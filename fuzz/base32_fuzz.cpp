@@ -5,9 +5,9 @@
 // opening it fails with the kind its bytes call for (not Base32, too short for a nonce) or gives UTF-8
 // text. Odd: the rest is a plain text; sealed and opened again, it comes back unchanged.
 
+#include "base/utf8.hpp"
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
-#include "crypto/utf8.hpp"
 #include "crypto/vault_key.hpp"
 #include "fuzz_fail.hpp"
 
@@ -69,13 +69,13 @@ void check_opener(std::string_view sealed) {
         }
         return;
     }
-    if (opened && crypto::first_invalid_utf8(*opened)) {
+    if (opened && !base::is_valid_utf8(*opened)) {
         fail("an opened field that is not UTF-8", sealed);
     }
 }
 
 void check_seal_and_open(std::string_view plain) {
-    if (crypto::first_invalid_utf8(plain)) {
+    if (!base::is_valid_utf8(plain)) {
         return;
     }
     const auto sealed = crypto::encrypt_field(plain, fixed_key());

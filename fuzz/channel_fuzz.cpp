@@ -11,9 +11,9 @@
 // does not get exactly what acceptance promises: one console entry for an unreadable message, nothing
 // for a dropped one or the page-load notice, and one well-formed reply script for everything else.
 
+#include "base/clock.hpp"
 #include "commands/app_state.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
@@ -35,12 +35,12 @@ namespace {
 
 using namespace brindlex;
 
-constexpr const char* kToken = "fuzz-token-012345678";
-constexpr std::int64_t kNow = 1'750'000'000;
-// Base32 of 20 fixed bytes; the seeds carry its code at kNow.
-constexpr const char* kOtpSecret = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";
-constexpr const char* kSeedCode = "296817";
-constexpr std::size_t kMaxMessages = 32;
+constexpr const char* wire_token = "fuzz-token-012345678";
+constexpr std::int64_t fuzz_now = 1'750'000'000;
+// Base32 of 20 fixed bytes; the seeds carry its code at fuzz_now.
+constexpr const char* fuzz_otp_secret = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";
+constexpr const char* seed_code = "296817";
+constexpr std::size_t max_messages = 32;
 
 struct Harness {
     std::filesystem::path folder;
@@ -69,7 +69,7 @@ void write_vault() {
         bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
     }
     harness->key = crypto::VaultKey(bytes);
-    auto sealed = crypto::encrypt_field(kOtpSecret, harness->key);
+    auto sealed = crypto::encrypt_field(fuzz_otp_secret, harness->key);
     if (!sealed) {
         fail("setup", "cannot seal the secret");
     }
@@ -81,8 +81,8 @@ void write_vault() {
         .master_password_hash = "$argon2id$matches-nothing",
         .otp_secret_encrypted = std::move(*sealed),
         .otp_backup_codes = "[]",
-        .created_at = kNow,
-        .updated_at = kNow,
+        .created_at = fuzz_now,
+        .updated_at = fuzz_now,
     };
     auto db = harness->session->state()->db->lock();
     if (!database::save_master_config(*db, config)) {
@@ -147,8 +147,8 @@ void check_message(std::string_view line) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    crypto::set_clock_source_for_testing([] { return kNow; });
-    if (crypto::totp_code_at(kOtpSecret, kNow) != std::optional<std::string>(kSeedCode)) {
+    base::set_clock_source_for_testing([] { return fuzz_now; });
+    if (crypto::totp_code_at(fuzz_otp_secret, fuzz_now) != std::optional<std::string>(seed_code)) {
         fail("setup", "the seeds' one-time code is not the code at the fixed time");
     }
     // A memory-backed folder where there is one: every statement commits on its own, and syncing
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     harness = &instance;
     harness->folder = pattern;
     std::atexit(remove_folder);
-    auto opened = wire::WireSession::open(harness->folder, kToken);
+    auto opened = wire::WireSession::open(harness->folder, wire_token);
     if (!opened) {
         fail("setup", opened.error());
     }
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     reset_vault();
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    for (std::size_t handled = 0; handled < kMaxMessages && !input.empty(); ++handled) {
+    for (std::size_t handled = 0; handled < max_messages && !input.empty(); ++handled) {
         const std::size_t end = input.find('\n');
         check_message(input.substr(0, end));
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);

@@ -1,6 +1,6 @@
 #include "channel/json_writer.hpp"
 
-#include "crypto/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <array>
 #include <charconv>
@@ -87,7 +87,7 @@ void JsonWriter::string(std::string_view text) {
             ++i;
             continue;
         }
-        const auto [length, low, high] = crypto::utf8_lead(c);
+        const auto [length, low, high] = base::utf8_lead(c);
         if (length == 0) {
             out_ += replacement; // a byte that starts no character
             ++i;

@@ -1,6 +1,6 @@
 #include "channel/value_description.hpp"
 
-#include "commands/utf8_walk.hpp"
+#include "base/utf8.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -96,7 +96,7 @@ std::string describe_float_digits(double value) {
 
 std::string describe_string_literal(const std::string& text) {
     std::string out = "\"";
-    commands::for_each_code_point(text, [&](std::int32_t code_point, std::size_t start, std::size_t length) {
+    base::for_each_code_point(text, [&](std::int32_t code_point, std::size_t start, std::size_t length) {
         if (code_point < 0) {
             // Not UTF-8: name the bytes rather than pass them on, since the description ends
             // up inside a JSON reply that must stay valid UTF-8.

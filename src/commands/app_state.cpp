@@ -1,6 +1,6 @@
 #include "commands/app_state.hpp"
 
-#include "crypto/clock.hpp"
+#include "base/clock.hpp"
 
 namespace brindlex::commands {
 
@@ -16,7 +16,7 @@ void hold_vault_key(SessionState& session, const crypto::VaultKey& key) {
 }
 
 void open_session(SessionState& session) {
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     session.unlocked = true;
     session.login_time = now;
     session.last_activity = now;

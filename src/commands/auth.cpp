@@ -26,7 +26,7 @@ CommandResult<bool> cmd_login(std::string master_password_argument, AppState& st
     if (!salt) {
         return std::unexpected(AuthError::internal("Salt inválido").text());
     }
-    if (salt->size() != crypto::kVaultSaltSize) {
+    if (salt->size() != crypto::vault_salt_size) {
         return std::unexpected(AuthError::internal("Salt de tamaño inválido").text());
     }
     // Both derivations work in one mapping: the second would otherwise fault in and zero 64 MiB afresh.
@@ -36,7 +36,7 @@ CommandResult<bool> cmd_login(std::string master_password_argument, AppState& st
     }
     auto key = crypto::derive_key(
         master_password.get(),
-        std::span<const std::uint8_t, crypto::kVaultSaltSize>(salt->data(), salt->size()), workspace);
+        std::span<const std::uint8_t, crypto::vault_salt_size>(salt->data(), salt->size()), workspace);
     if (!key) {
         return std::unexpected(AuthError::internal(std::move(key.error())).text());
     }

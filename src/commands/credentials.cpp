@@ -1,11 +1,11 @@
 // The five commands that change stored credentials. Each changes the database with one statement
 // first and brings the session's list into step only after that statement succeeded.
 
+#include "base/clock.hpp"
 #include "commands/commands.hpp"
 #include "commands/decryption.hpp"
 #include "commands/errors.hpp"
 #include "commands/open_session.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "database/operations.hpp"
 
@@ -100,7 +100,7 @@ CommandResult<CredentialPlaintext> cmd_add_credential(CreateCredentialRequest re
     if (!sealed) {
         return refuse(sealed.error());
     }
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     std::optional<std::string> collection = non_empty(req.collection);
 
     auto id = database::insert_credential(*db, stored_row(req, std::move(*sealed), false, collection));
@@ -145,7 +145,7 @@ CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, Create
         listed_collection = listed->collection;
         created_at = listed->created_at;
     }
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     std::optional<std::string> collection;
     if (!req.collection) {
         collection = std::move(listed_collection);

@@ -3,7 +3,7 @@
 #include "commands/records.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/vault_key.hpp"
-#include "database/records.hpp"
+#include "database/rows.hpp"
 
 #include <optional>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "commands/password_rules.hpp"
 
-#include "commands/utf8_walk.hpp"
+#include "base/utf8.hpp"
 
 #include <unicode/uchar.h>
 
@@ -13,7 +13,7 @@ std::optional<std::string_view> master_password_rule_failure(std::string_view pa
     bool digit = false;
     bool symbol = false;
 
-    for_each_code_point(password, [&](UChar32 c, std::size_t, std::size_t) {
+    base::for_each_code_point(password, [&](UChar32 c, std::size_t, std::size_t) {
         ++code_points; // a malformed sequence counts as one character and has no property
         if (c < 0) {
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/records.hpp"
+#include "database/rows.hpp"
 
 #include <cstdint>
 #include <optional>

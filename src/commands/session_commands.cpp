@@ -1,10 +1,11 @@
 // The small commands on the state itself: vault presence, session status, keep-alive, the session's
 // list, and sign-out.
 
+#include "base/clock.hpp"
 #include "commands/commands.hpp"
 #include "commands/decryption.hpp"
+#include "commands/errors.hpp"
 #include "commands/open_session.hpp"
-#include "crypto/clock.hpp"
 #include "database/operations.hpp"
 
 #include <openssl/crypto.h>
@@ -24,7 +25,7 @@ CommandResult<bool> cmd_get_session_status(AppState& state) {
 
 CommandResult<std::nullptr_t> cmd_keep_alive(AppState& state) {
     auto session = state.session->lock();
-    session->last_activity = crypto::now_unix_seconds();
+    session->last_activity = base::now_unix_seconds();
     return nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "commands/text_case.hpp"
 
-#include "commands/utf8_walk.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdint>
 #include <unicode/uchar.h>
@@ -81,7 +81,7 @@ bool blocks_case_context(UChar32 code_point) {
 std::size_t piece_end(std::string_view text, std::size_t start, std::size_t end) {
     std::size_t from = start;
     if (end - start > cut_search_bytes + 4) {
-        from = utf8_cut_before(text, end - cut_search_bytes);
+        from = base::utf8_cut_before(text, end - cut_search_bytes);
     }
     const std::size_t last = end + cut_search_bytes;
     // Every code point that starts at or before `last` lies wholly inside these bytes.
@@ -90,7 +90,7 @@ std::size_t piece_end(std::string_view text, std::size_t start, std::size_t end)
     std::size_t after = 0;
     bool previous_blocks = false;
     bool first = true;
-    for_each_code_point(region, [&](UChar32 code_point, std::size_t at, std::size_t) {
+    base::for_each_code_point(region, [&](UChar32 code_point, std::size_t at, std::size_t) {
         const bool blocks = blocks_case_context(code_point);
         const std::size_t position = from + at;
         if (!first && previous_blocks && blocks) {
@@ -109,7 +109,7 @@ std::size_t piece_end(std::string_view text, std::size_t start, std::size_t end)
     if (after != 0) {
         return after;
     }
-    return last >= text.size() ? text.size() : utf8_cut_before(text, end);
+    return last >= text.size() ? text.size() : base::utf8_cut_before(text, end);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "commands/vault.hpp"
 
+#include "base/clock.hpp"
 #include "commands/backup_codes_text.hpp"
 #include "commands/commands.hpp"
 #include "commands/password_rules.hpp"
 #include "commands/secret_text.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/password_gen.hpp"
@@ -22,7 +22,7 @@ constexpr std::size_t backup_code_count = 10;
 
 std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
                                                      std::string_view master_password) {
-    auto salt = crypto::os_random_array<crypto::kVaultSaltSize>();
+    auto salt = crypto::os_random_array<crypto::vault_salt_size>();
     if (!salt) {
         return std::unexpected(VaultError::internal(crypto::random_source_error_text(salt.error())));
     }
@@ -58,7 +58,7 @@ std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
         return std::unexpected(VaultError::crypto(crypto::crypto_error_text(sealed_codes.error())));
     }
 
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     const database::MasterConfig config{
         .id = 1,
         .salt = std::move(salt_text),

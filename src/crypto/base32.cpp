@@ -6,14 +6,14 @@
 namespace brindlex::crypto {
 namespace {
 
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+constexpr std::string_view base32_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
-constexpr std::uint8_t kNotBase32 = 0xFF;
+constexpr std::uint8_t not_base32 = 0xFF;
 
-// The 5-bit value of each byte, or kNotBase32.
-constexpr std::array<std::uint8_t, 256> kSymbolValues = [] {
+// The 5-bit value of each byte, or not_base32.
+constexpr std::array<std::uint8_t, 256> symbol_values = [] {
     std::array<std::uint8_t, 256> values{};
-    values.fill(kNotBase32);
+    values.fill(not_base32);
     for (int c = 'A'; c <= 'Z'; ++c) {
         values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A');
         values[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<std::uint8_t>(c - 'A');
@@ -36,12 +36,12 @@ std::string base32_encode(std::span<const std::uint8_t> bytes) {
         bits += 8;
         while (bits >= 5) {
             bits -= 5;
-            text.push_back(kAlphabet[(buffer >> bits) & 0x1F]);
+            text.push_back(base32_alphabet[(buffer >> bits) & 0x1F]);
         }
         buffer &= (1U << bits) - 1;
     }
     if (bits > 0) {
-        text.push_back(kAlphabet[(buffer << (5 - bits)) & 0x1F]);
+        text.push_back(base32_alphabet[(buffer << (5 - bits)) & 0x1F]);
     }
     return text;
 }
@@ -74,13 +74,13 @@ std::expected<void, Base32Error> base32_decode_into(std::string_view text, std::
         std::uint64_t group = 0;
         std::uint8_t seen = 0;
         for (std::size_t k = 0; k < 8; ++k) {
-            const std::uint8_t value = kSymbolValues[in[i + k]];
+            const std::uint8_t value = symbol_values[in[i + k]];
             seen |= value;
             group = (group << 5) | (value & 0x1F);
         }
         if ((seen & 0x80) != 0) {
             std::size_t k = 0;
-            while (kSymbolValues[in[i + k]] != kNotBase32) {
+            while (symbol_values[in[i + k]] != not_base32) {
                 ++k;
             }
             return std::unexpected(Base32Error{i + k});
@@ -92,8 +92,8 @@ std::expected<void, Base32Error> base32_decode_into(std::string_view text, std::
     std::uint32_t buffer = 0;
     int bits = 0;
     for (; i < data_end; ++i) {
-        const std::uint8_t value = kSymbolValues[in[i]];
-        if (value == kNotBase32) {
+        const std::uint8_t value = symbol_values[in[i]];
+        if (value == not_base32) {
             return std::unexpected(Base32Error{i});
         }
         buffer = (buffer << 5) | value;

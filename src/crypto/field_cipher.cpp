@@ -1,8 +1,8 @@
 #include "crypto/field_cipher.hpp"
 
+#include "base/utf8.hpp"
 #include "crypto/base32.hpp"
 #include "crypto/random.hpp"
-#include "crypto/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,12 +19,12 @@
 namespace brindlex::crypto {
 namespace {
 
-constexpr std::size_t kNonceSize = 12;
-constexpr std::size_t kTagSize = 16;
+constexpr std::size_t nonce_size = 12;
+constexpr std::size_t tag_size = 16;
 // RFC 8439: one nonce covers 2^32 - 1 blocks of 64 bytes beyond the Poly1305 key block.
-constexpr std::uint64_t kMaxPlaintext = (std::uint64_t{1} << 38) - 64;
+constexpr std::uint64_t max_plaintext = (std::uint64_t{1} << 38) - 64;
 // EVP works in int lengths; longer fields go through in pieces of this size.
-constexpr std::size_t kUpdateChunk = std::size_t{1} << 30;
+constexpr std::size_t update_chunk = std::size_t{1} << 30;
 
 struct CipherFree {
     void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
@@ -62,7 +62,7 @@ bool update_all(EVP_CIPHER_CTX* context, std::uint8_t* out, const std::uint8_t* 
                 bool encrypting) {
     std::size_t done = 0;
     while (done < length) {
-        const std::size_t piece = std::min(length - done, kUpdateChunk);
+        const std::size_t piece = std::min(length - done, update_chunk);
         int written = 0;
         const int ok =
             encrypting ? EVP_EncryptUpdate(context, out + done, &written, in + done, static_cast<int>(piece))
@@ -76,7 +76,7 @@ bool update_all(EVP_CIPHER_CTX* context, std::uint8_t* out, const std::uint8_t* 
 }
 
 std::string cipher_failure() {
-    return std::string(kCipherFailureText);
+    return std::string(cipher_failure_text);
 }
 
 } // namespace
@@ -97,11 +97,11 @@ std::string crypto_error_text(const CryptoError& error) {
 
 std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext, const VaultKey& key) {
     const VaultKey key_copy = key; // wiped by its destructor on every path
-    if (plaintext.size() >= kMaxPlaintext) {
+    if (plaintext.size() >= max_plaintext) {
         return std::unexpected(CryptoError::encryption(cipher_failure()));
     }
-    std::vector<std::uint8_t> sealed(kNonceSize + plaintext.size() + kTagSize);
-    if (auto drawn = os_random_bytes(std::span(sealed).first(kNonceSize)); !drawn) {
+    std::vector<std::uint8_t> sealed(nonce_size + plaintext.size() + tag_size);
+    if (auto drawn = os_random_bytes(std::span(sealed).first(nonce_size)); !drawn) {
         return std::unexpected(CryptoError::encryption(random_source_error_text(drawn.error())));
     }
 
@@ -112,14 +112,14 @@ std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext
     EVP_CIPHER_CTX* context = aead.context.get();
     const ContextScrub scrub(context);
     const auto* in = reinterpret_cast<const std::uint8_t*>(plaintext.data());
-    std::uint8_t* out = sealed.data() + kNonceSize;
+    std::uint8_t* out = sealed.data() + nonce_size;
     int final_written = 0;
     const bool ok = EVP_EncryptInit_ex2(context, aead.cipher.get(), key_copy.bytes().data(), sealed.data(),
                                         nullptr) == 1 &&
                     update_all(context, out, in, plaintext.size(), true) &&
                     EVP_EncryptFinal_ex(context, out + plaintext.size(), &final_written) == 1 &&
                     final_written == 0 &&
-                    EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(kTagSize),
+                    EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(tag_size),
                                         out + plaintext.size()) == 1;
     if (!ok) {
         return std::unexpected(CryptoError::encryption(cipher_failure()));
@@ -136,19 +136,19 @@ std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std:
     if (!base32_decode_into(sealed_text, sealed_bytes)) {
         return std::unexpected(CryptoError::invalid_encoding());
     }
-    if (sealed_bytes.size() < kNonceSize) {
+    if (sealed_bytes.size() < nonce_size) {
         return std::unexpected(CryptoError::invalid_nonce());
     }
-    if (sealed_bytes.size() < kNonceSize + kTagSize) {
+    if (sealed_bytes.size() < nonce_size + tag_size) {
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
-    const std::size_t length = sealed_bytes.size() - kNonceSize - kTagSize;
-    std::uint8_t* ciphertext = sealed_bytes.data() + kNonceSize;
+    const std::size_t length = sealed_bytes.size() - nonce_size - tag_size;
+    std::uint8_t* ciphertext = sealed_bytes.data() + nonce_size;
     std::uint8_t* tag = ciphertext + length;
 
     // The tag goes in with the nonce: one parameter call instead of a separate control call.
     const OSSL_PARAM tag_params[] = {
-        OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, kTagSize),
+        OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, tag_size),
         OSSL_PARAM_construct_end(),
     };
     std::string plaintext(length, '\0');
@@ -162,9 +162,9 @@ std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std:
         OPENSSL_cleanse(plaintext.data(), plaintext.size());
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
-    if (const auto bad = first_invalid_utf8(plaintext)) {
+    if (const auto bad = base::first_utf8_error(plaintext)) {
         OPENSSL_cleanse(plaintext.data(), plaintext.size());
-        return std::unexpected(CryptoError::decryption(fmt::format("UTF-8 inválido en el byte {}", *bad)));
+        return std::unexpected(CryptoError::decryption(fmt::format("UTF-8 inválido en el byte {}", bad->at)));
     }
     return plaintext;
 }

@@ -35,7 +35,7 @@ struct CryptoError {
 std::string crypto_error_text(const CryptoError& error);
 
 // The cipher's one fixed failure text (it says nothing about the cause).
-inline constexpr std::string_view kCipherFailureText = "fallo del cifrado autenticado";
+inline constexpr std::string_view cipher_failure_text = "fallo del cifrado autenticado";
 
 // Seals `plaintext` (UTF-8) under `key` with ChaCha20-Poly1305, empty associated data and a fresh
 // 12-byte nonce from the operating system: Base32 of nonce ‖ ciphertext ‖ tag.

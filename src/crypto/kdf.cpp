@@ -14,35 +14,35 @@
 namespace brindlex::crypto {
 namespace {
 
-constexpr std::uint32_t kMemoryKib = 65536;
-constexpr std::uint32_t kPasses = 3;
-constexpr std::uint32_t kLanes = 4;
-constexpr std::uint32_t kVersion = ARGON2_VERSION_13; // 19
-constexpr std::size_t kHashSize = 32;
-static_assert(max_verifier_memory_kib == 16 * kMemoryKib && max_verifier_passes == 16 * kPasses);
+constexpr std::uint32_t memory_kib = 65536;
+constexpr std::uint32_t passes = 3;
+constexpr std::uint32_t lanes = 4;
+constexpr std::uint32_t version = ARGON2_VERSION_13; // 19
+constexpr std::size_t hash_size = 32;
+static_assert(max_verifier_memory_kib == 16 * memory_kib && max_verifier_passes == 16 * passes);
 
 } // namespace
 
 Argon2Input system_argon2_parameters(std::string_view password, std::span<const std::uint8_t> salt) {
     Argon2Input input;
     input.variant = Argon2Variant::Argon2id;
-    input.version = kVersion;
-    input.memory_kib = kMemoryKib;
-    input.passes = kPasses;
-    input.lanes = kLanes;
+    input.version = version;
+    input.memory_kib = memory_kib;
+    input.passes = passes;
+    input.lanes = lanes;
     input.password = password;
     input.salt = salt;
     return input;
 }
 
 std::expected<VaultKey, std::string> derive_key(std::string_view password,
-                                                std::span<const std::uint8_t, kVaultSaltSize> salt) {
+                                                std::span<const std::uint8_t, vault_salt_size> salt) {
     KdfWorkspace workspace;
     return derive_key(password, salt, workspace);
 }
 
 std::expected<VaultKey, std::string> derive_key(std::string_view password,
-                                                std::span<const std::uint8_t, kVaultSaltSize> salt,
+                                                std::span<const std::uint8_t, vault_salt_size> salt,
                                                 KdfWorkspace& workspace) {
     VaultKey key;
     const int result = run_argon2(system_argon2_parameters(password, salt), key.mutable_bytes(), workspace);
@@ -53,7 +53,7 @@ std::expected<VaultKey, std::string> derive_key(std::string_view password,
 }
 
 std::expected<std::string, std::string> hash_master_password(std::string_view password) {
-    auto salt = os_random_array<kVerifierSaltSize>();
+    auto salt = os_random_array<verifier_salt_size>();
     if (!salt) {
         return std::unexpected(
             fmt::format("Error generando hash: {}", random_source_error_text(salt.error())));
@@ -64,12 +64,12 @@ std::expected<std::string, std::string> hash_master_password(std::string_view pa
     }
     PhcString phc;
     phc.variant = Argon2Variant::Argon2id;
-    phc.version = kVersion;
-    phc.memory_kib = kMemoryKib;
-    phc.passes = kPasses;
-    phc.lanes = kLanes;
+    phc.version = version;
+    phc.memory_kib = memory_kib;
+    phc.passes = passes;
+    phc.lanes = lanes;
     phc.salt.assign(salt->begin(), salt->end());
-    phc.hash.resize(kHashSize);
+    phc.hash.resize(hash_size);
     const int result = run_argon2(system_argon2_parameters(password, phc.salt), phc.hash);
     if (result != ARGON2_OK) {
         return std::unexpected(fmt::format("Error generando hash: {}", argon2_error_text(result)));

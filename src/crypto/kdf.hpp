@@ -13,8 +13,8 @@
 
 namespace brindlex::crypto {
 
-inline constexpr std::size_t kVaultSaltSize = 32;
-inline constexpr std::size_t kVerifierSaltSize = 32;
+inline constexpr std::size_t vault_salt_size = 32;
+inline constexpr std::size_t verifier_salt_size = 32;
 
 // The one Argon2 parameter set of the key and the verifier over `password` and `salt` (32 bytes).
 Argon2Input system_argon2_parameters(std::string_view password, std::span<const std::uint8_t> salt);
@@ -23,10 +23,10 @@ Argon2Input system_argon2_parameters(std::string_view password, std::span<const 
 // Deterministic in password and salt. The only failure ("Error derivando clave") is Argon2 refusing
 // the input (a password of 2^32 bytes or more) or the 64 MiB of working memory being unavailable.
 std::expected<VaultKey, std::string> derive_key(std::string_view password,
-                                                std::span<const std::uint8_t, kVaultSaltSize> salt);
+                                                std::span<const std::uint8_t, vault_salt_size> salt);
 // The same in the caller's `workspace` (see KdfWorkspace), left wiped.
 std::expected<VaultKey, std::string> derive_key(std::string_view password,
-                                                std::span<const std::uint8_t, kVaultSaltSize> salt,
+                                                std::span<const std::uint8_t, vault_salt_size> salt,
                                                 KdfWorkspace& workspace);
 
 // The master-password verifier: a 118-character PHC string with a fresh 32-byte salt of its own.

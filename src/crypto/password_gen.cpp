@@ -7,11 +7,11 @@
 namespace brindlex::crypto {
 namespace {
 
-constexpr std::size_t kMinimumLength = 12;
-constexpr std::size_t kPicksPerClass = 3;
-constexpr std::array<std::string_view, 4> kClasses = {kPasswordUpper, kPasswordLower, kPasswordDigits,
-                                                      kPasswordSymbols};
-constexpr std::size_t kBackupCodeDigits = 8;
+constexpr std::size_t minimum_length = 12;
+constexpr std::size_t picks_per_class = 3;
+constexpr std::array<std::string_view, 4> character_classes = {password_upper, password_lower,
+                                                               password_digits, password_symbols};
+constexpr std::size_t backup_code_digits = 8;
 
 char pick(ThreadRng& rng, std::string_view characters) {
     return characters[static_cast<std::size_t>(rng.uniform_below(characters.size()))];
@@ -22,15 +22,16 @@ char pick(ThreadRng& rng, std::string_view characters) {
 std::string generate_password(std::size_t length) {
     ThreadRng& rng = thread_rng();
     std::string password;
-    password.reserve(std::max(length, kMinimumLength));
-    for (const std::string_view characters : kClasses) {
-        for (std::size_t i = 0; i < kPicksPerClass; ++i) {
+    password.reserve(std::max(length, minimum_length));
+    for (const std::string_view characters : character_classes) {
+        for (std::size_t i = 0; i < picks_per_class; ++i) {
             password.push_back(pick(rng, characters));
         }
     }
     while (password.size() < length) {
         // The class first, each with probability one quarter whatever its size.
-        password.push_back(pick(rng, kClasses[static_cast<std::size_t>(rng.uniform_below(kClasses.size()))]));
+        password.push_back(pick(
+            rng, character_classes[static_cast<std::size_t>(rng.uniform_below(character_classes.size()))]));
     }
     rng.shuffle(std::span<char>(password));
     return password;
@@ -48,8 +49,8 @@ std::vector<std::string> generate_backup_codes(std::size_t count) {
 
 std::string generate_backup_code(ThreadRng& rng) {
     std::string code;
-    code.reserve(kBackupCodeDigits);
-    for (std::size_t i = 0; i < kBackupCodeDigits; ++i) {
+    code.reserve(backup_code_digits);
+    for (std::size_t i = 0; i < backup_code_digits; ++i) {
         code += random_digit(rng);
     }
     return code;

@@ -10,10 +10,10 @@
 namespace brindlex::crypto {
 
 // The four character classes, one after another in a table of 63 characters.
-inline constexpr std::string_view kPasswordUpper = "ABCDEFGHJKLMNPQRSTUVWXYZ";
-inline constexpr std::string_view kPasswordLower = "abcdefghjkmnpqrstuvwxyz";
-inline constexpr std::string_view kPasswordDigits = "23456789";
-inline constexpr std::string_view kPasswordSymbols = "!@#$%^&*";
+inline constexpr std::string_view password_upper = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+inline constexpr std::string_view password_lower = "abcdefghjkmnpqrstuvwxyz";
+inline constexpr std::string_view password_digits = "23456789";
+inline constexpr std::string_view password_symbols = "!@#$%^&*";
 
 // max(length, 12) characters: three of each class, then classes chosen uniformly, then shuffled.
 std::string generate_password(std::size_t length);

@@ -8,11 +8,11 @@
 namespace brindlex::crypto {
 namespace {
 
-constexpr std::string_view kBase64Alphabet =
+constexpr std::string_view base64_alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::size_t kMaxSaltField = 64;
-constexpr std::size_t kMinHashBytes = 10;
-constexpr std::size_t kMaxHashBytes = 64;
+constexpr std::size_t max_salt_field = 64;
+constexpr std::size_t min_hash_bytes = 10;
+constexpr std::size_t max_hash_bytes = 64;
 
 int base64_value(char c) {
     if (c >= 'A' && c <= 'Z') {
@@ -110,21 +110,21 @@ std::string base64_encode_unpadded(std::span<const std::uint8_t> bytes) {
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group =
             (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        text.push_back(kBase64Alphabet[(group >> 18) & 0x3F]);
-        text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
-        text.push_back(kBase64Alphabet[(group >> 6) & 0x3F]);
-        text.push_back(kBase64Alphabet[group & 0x3F]);
+        text.push_back(base64_alphabet[(group >> 18) & 0x3F]);
+        text.push_back(base64_alphabet[(group >> 12) & 0x3F]);
+        text.push_back(base64_alphabet[(group >> 6) & 0x3F]);
+        text.push_back(base64_alphabet[group & 0x3F]);
     }
     const std::size_t rest = bytes.size() - i;
     if (rest == 1) {
         const std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-        text.push_back(kBase64Alphabet[(group >> 18) & 0x3F]);
-        text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
+        text.push_back(base64_alphabet[(group >> 18) & 0x3F]);
+        text.push_back(base64_alphabet[(group >> 12) & 0x3F]);
     } else if (rest == 2) {
         const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
-        text.push_back(kBase64Alphabet[(group >> 18) & 0x3F]);
-        text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
-        text.push_back(kBase64Alphabet[(group >> 6) & 0x3F]);
+        text.push_back(base64_alphabet[(group >> 18) & 0x3F]);
+        text.push_back(base64_alphabet[(group >> 12) & 0x3F]);
+        text.push_back(base64_alphabet[(group >> 6) & 0x3F]);
     }
     return text;
 }
@@ -193,13 +193,13 @@ std::optional<PhcString> parse_phc_string(std::string_view text) {
     }
     ++next;
     // Exactly a salt and a hash must follow, both non-empty; the salt field holds at most 64 characters.
-    if (fields.size() - next != 2 || fields[next].empty() || fields[next].size() > kMaxSaltField ||
+    if (fields.size() - next != 2 || fields[next].empty() || fields[next].size() > max_salt_field ||
         fields[next + 1].empty()) {
         return std::nullopt;
     }
     auto salt = base64_decode_unpadded(fields[next]);
     auto hash = base64_decode_unpadded(fields[next + 1]);
-    if (!salt || !hash || hash->size() < kMinHashBytes || hash->size() > kMaxHashBytes) {
+    if (!salt || !hash || hash->size() < min_hash_bytes || hash->size() > max_hash_bytes) {
         return std::nullopt;
     }
     phc.salt = std::move(*salt);
@@ -209,10 +209,10 @@ std::optional<PhcString> parse_phc_string(std::string_view text) {
 
 std::expected<std::string, std::string> encode_phc_salt(std::span<const std::uint8_t> salt) {
     std::string field = base64_encode_unpadded(salt);
-    if (field.size() > kMaxSaltField) {
+    if (field.size() > max_salt_field) {
         return std::unexpected(
             fmt::format("Salt inválido: {}", fmt::format("salt too long: {} Base64 characters, at most {}",
-                                                         field.size(), kMaxSaltField)));
+                                                         field.size(), max_salt_field)));
     }
     return field;
 }

@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <limits>
-#include <memory>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <openssl/err.h>
+#include <openssl/rand.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -43,19 +43,6 @@ std::expected<void, RandomSourceError> read_urandom(std::span<std::uint8_t> out)
     return {};
 }
 
-struct CipherFree {
-    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
-};
-struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-
-// The ChaCha20 stream cipher of this thread, fetched once.
-struct KeystreamCipher {
-    std::unique_ptr<EVP_CIPHER, CipherFree> cipher{EVP_CIPHER_fetch(nullptr, "ChaCha20", nullptr)};
-    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context{EVP_CIPHER_CTX_new()};
-};
-
 [[noreturn]] void fail_generator(const std::string& why) {
     std::fputs(fmt::format("brindlex: generador aleatorio no disponible: {}\n", why).c_str(), stderr);
     std::abort();
@@ -87,49 +74,19 @@ std::expected<void, RandomSourceError> os_random_bytes(std::span<std::uint8_t> o
     return {};
 }
 
-// Why this generator is sound: it is ChaCha20 (RFC 8439, through OpenSSL) used as a keystream
-// generator with "fast key erasure". The 32-byte key comes from the operating system's source. Each
-// refill runs ChaCha20 under the current key over zeros; the first 32 bytes of that keystream become
-// the next key and the old key is overwritten, the rest is handed out. Output is therefore
-// indistinguishable from random as long as ChaCha20 is a secure PRF, and a later look at the state
-// reveals nothing of bytes already handed out (consumed bytes are wiped from the buffer too). A fixed
-// zero nonce is safe because no key is ever used for more than one refill. The state lives in one
-// thread only; the program never forks, so no two processes can share a state.
-ThreadRng::ThreadRng() {
-    if (auto seeded = os_random_bytes(key_); !seeded) {
-        fail_generator(random_source_error_text(seeded.error()));
-    }
-}
-
 ThreadRng::~ThreadRng() {
-    OPENSSL_cleanse(key_.data(), key_.size());
     OPENSSL_cleanse(buffer_.data(), buffer_.size());
 }
 
+// Bytes come from RAND_priv_bytes: OpenSSL's private DRBG of this thread (not the one that public
+// values such as nonces are drawn from), seeded from the operating system and reseeded by OpenSSL on
+// its own schedule and after a fork. Consumed bytes are wiped from the block, so a later look at the
+// state shows nothing already handed out.
 void ThreadRng::refill() {
-    thread_local KeystreamCipher stream;
-    if (!stream.cipher || !stream.context) {
-        fail_generator("ChaCha20 no disponible");
+    if (RAND_priv_bytes(buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
+        OPENSSL_cleanse(buffer_.data(), buffer_.size());
+        fail_generator(fmt::format("RAND_priv_bytes falló ({:#x})", ERR_get_error()));
     }
-    std::array<std::uint8_t, 32 + kBlockBytes> block{};
-    static constexpr std::array<std::uint8_t, 16> zero_iv{}; // 32-bit block counter and nonce, all zero
-    int written = 0;
-    int final_written = 0;
-    const bool ok = EVP_EncryptInit_ex2(stream.context.get(), stream.cipher.get(), key_.data(),
-                                        zero_iv.data(), nullptr) == 1 &&
-                    EVP_EncryptUpdate(stream.context.get(), block.data(), &written, block.data(),
-                                      static_cast<int>(block.size())) == 1 &&
-                    EVP_EncryptFinal_ex(stream.context.get(), block.data() + written, &final_written) == 1 &&
-                    static_cast<std::size_t>(written + final_written) == block.size();
-    // The context holds a copy of the key: clear it now rather than at the next refill.
-    EVP_CIPHER_CTX_reset(stream.context.get());
-    if (!ok) {
-        OPENSSL_cleanse(block.data(), block.size());
-        fail_generator("ChaCha20 falló");
-    }
-    std::memcpy(key_.data(), block.data(), key_.size());
-    std::memcpy(buffer_.data(), block.data() + key_.size(), buffer_.size());
-    OPENSSL_cleanse(block.data(), block.size());
     used_ = 0;
 }
 

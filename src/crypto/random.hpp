@@ -18,7 +18,7 @@ struct RandomSourceError {
 std::string random_source_error_text(const RandomSourceError& error);
 
 // Fills `out` from the operating system: getrandom(2), or /dev/urandom where the call is missing.
-// Used for salts, nonces and generator seeds.
+// Used for salts and nonces.
 std::expected<void, RandomSourceError> os_random_bytes(std::span<std::uint8_t> out);
 
 template <std::size_t N> std::expected<std::array<std::uint8_t, N>, RandomSourceError> os_random_array() {
@@ -29,8 +29,9 @@ template <std::size_t N> std::expected<std::array<std::uint8_t, N>, RandomSource
     return bytes;
 }
 
-// A cryptographically secure generator owned by one thread, seeded from the operating system.
-// Obtain it with thread_rng(); it is neither copyable nor shareable between threads.
+// A cryptographically secure generator owned by one thread: OpenSSL's private DRBG of the thread
+// (seeded from the operating system, reseeded by OpenSSL), read in blocks. Obtain it with
+// thread_rng(); it is neither copyable nor shareable between threads.
 class ThreadRng {
 public:
     ThreadRng(const ThreadRng&) = delete;
@@ -58,18 +59,20 @@ public:
 
 private:
     friend ThreadRng& thread_rng();
-    ThreadRng();
+    ThreadRng() = default;
 
     void refill();
 
-    static constexpr std::size_t kBlockBytes = 512;
-    std::array<std::uint8_t, 32> key_{};
-    std::array<std::uint8_t, kBlockBytes> buffer_{};
-    std::size_t used_ = kBlockBytes;
+    // Small draws (a character, a digit) come from one block instead of a DRBG call each: a call
+    // costs about what a few hundred bytes of its output do, so the block is large.
+    static constexpr std::size_t block_bytes = 4096;
+    std::array<std::uint8_t, block_bytes> buffer_{};
+    std::size_t used_ = block_bytes;
 };
 
-// The calling thread's generator. Seeding failure of the operating system's source ends the process
-// (it does not fail in ordinary operation, and nothing sound can be generated without it).
+// The calling thread's generator. A failure of the DRBG or of the operating system's source behind
+// it ends the process (it does not happen in ordinary operation, and nothing sound can be generated
+// without it); no draw ever returns bytes that were not filled.
 ThreadRng& thread_rng();
 
 } // namespace brindlex::crypto

@@ -1,7 +1,7 @@
 #include "crypto/totp.hpp"
 
+#include "base/clock.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/random.hpp"
 
 #include <array>
@@ -15,12 +15,12 @@
 namespace brindlex::crypto {
 namespace {
 
-constexpr std::int64_t kStepSeconds = 30;
-constexpr std::size_t kDigits = 6;
-constexpr std::uint32_t kModulus = 1'000'000;
-constexpr std::size_t kSecretBytes = 20;
+constexpr std::int64_t step_seconds = 30;
+constexpr std::size_t code_digits = 6;
+constexpr std::uint32_t modulus = 1'000'000;
+constexpr std::size_t secret_bytes = 20;
 
-using Code = std::array<char, kDigits>;
+using Code = std::array<char, code_digits>;
 
 // The secret's bytes, wiped when they go out of scope.
 class SecretBytes {
@@ -63,9 +63,9 @@ std::optional<Code> code_for_counter(const SecretBytes& secret, std::uint64_t co
                                 (std::uint32_t{digest[offset + 1]} << 16) |
                                 (std::uint32_t{digest[offset + 2]} << 8) | std::uint32_t{digest[offset + 3]};
     OPENSSL_cleanse(digest.data(), digest.size());
-    std::uint32_t rest = value % kModulus;
+    std::uint32_t rest = value % modulus;
     Code code{};
-    for (std::size_t i = kDigits; i > 0; --i) {
+    for (std::size_t i = code_digits; i > 0; --i) {
         code[i - 1] = static_cast<char>('0' + rest % 10);
         rest /= 10;
     }
@@ -75,7 +75,7 @@ std::optional<Code> code_for_counter(const SecretBytes& secret, std::uint64_t co
 } // namespace
 
 std::string generate_totp_secret() {
-    std::array<std::uint8_t, kSecretBytes> secret{};
+    std::array<std::uint8_t, secret_bytes> secret{};
     thread_rng().fill(secret);
     std::string text = base32_encode(secret);
     OPENSSL_cleanse(secret.data(), secret.size());
@@ -84,7 +84,7 @@ std::string generate_totp_secret() {
 
 std::string totp_key_uri(std::string_view secret) {
     return fmt::format("otpauth://totp/Brindlex:{}?secret={}&issuer=Brindlex&digits=6&period=30",
-                       kTotpAccountLabel, secret);
+                       totp_account_label, secret);
 }
 
 std::optional<std::string> totp_code_at(std::string_view secret, std::int64_t unix_seconds) {
@@ -95,7 +95,7 @@ std::optional<std::string> totp_code_at(std::string_view secret, std::int64_t un
     if (!bytes) {
         return std::nullopt;
     }
-    const auto code = code_for_counter(*bytes, static_cast<std::uint64_t>(unix_seconds / kStepSeconds));
+    const auto code = code_for_counter(*bytes, static_cast<std::uint64_t>(unix_seconds / step_seconds));
     if (!code) {
         return std::nullopt;
     }
@@ -103,7 +103,7 @@ std::optional<std::string> totp_code_at(std::string_view secret, std::int64_t un
 }
 
 bool verify_totp(std::string_view secret, std::string_view code) {
-    const std::int64_t now = now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     if (now < 0) {
         return false;
     }
@@ -111,7 +111,7 @@ bool verify_totp(std::string_view secret, std::string_view code) {
     if (!bytes) {
         return false;
     }
-    const std::int64_t step = now / kStepSeconds;
+    const std::int64_t step = now / step_seconds;
     for (const std::int64_t offset : {-1, 0, 1}) {
         const std::int64_t counter = step + offset;
         if (counter < 0) {
@@ -122,7 +122,7 @@ bool verify_totp(std::string_view secret, std::string_view code) {
             return false;
         }
         // Same length, then all six bytes compared without an early exit.
-        if (code.size() == kDigits && CRYPTO_memcmp(code.data(), expected->data(), kDigits) == 0) {
+        if (code.size() == code_digits && CRYPTO_memcmp(code.data(), expected->data(), code_digits) == 0) {
             return true;
         }
     }

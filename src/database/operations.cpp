@@ -1,6 +1,6 @@
 #include "database/operations.hpp"
 
-#include "crypto/clock.hpp"
+#include "base/clock.hpp"
 #include "database/row_readers.hpp"
 #include "database/statement_texts.hpp"
 
@@ -121,7 +121,7 @@ std::expected<MasterConfig, DbError> load_master_config(Database& db) {
 }
 
 std::expected<std::int64_t, DbError> insert_credential(Database& db, const CredentialEncrypted& credential) {
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     auto inserted = run(db, sql::insert_credential,
                         {credential.service, credential.username_encrypted, credential.password_encrypted,
                          optional_text(credential.url_encrypted), optional_text(credential.notes_encrypted),
@@ -131,7 +131,7 @@ std::expected<std::int64_t, DbError> insert_credential(Database& db, const Crede
 
 std::expected<void, DbError> update_credential(Database& db, std::int64_t id,
                                                const CredentialEncrypted& credential) {
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     return run_on_existing_row(db, sql::update_credential,
                                {credential.service, credential.username_encrypted,
                                 credential.password_encrypted, optional_text(credential.url_encrypted),
@@ -140,7 +140,7 @@ std::expected<void, DbError> update_credential(Database& db, std::int64_t id,
 }
 
 std::expected<bool, DbError> toggle_favorite(Database& db, std::int64_t id) {
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     if (auto flipped = run_on_existing_row(db, sql::toggle_favorite, {now, id}); !flipped) {
         return std::unexpected(std::move(flipped.error()));
     }
@@ -149,7 +149,7 @@ std::expected<bool, DbError> toggle_favorite(Database& db, std::int64_t id) {
 
 std::expected<void, DbError> set_credential_collection(Database& db, std::int64_t id,
                                                        std::optional<std::string_view> collection) {
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     return run_on_existing_row(db, sql::set_credential_collection, {optional_text(collection), now, id});
 }
 
@@ -159,7 +159,7 @@ std::expected<void, DbError> delete_credential(Database& db, std::int64_t id) {
 
 std::expected<std::int64_t, DbError> insert_collection(Database& db, std::string_view name,
                                                        std::string_view color) {
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     auto inserted = run(db, sql::insert_collection, {name, color, now});
     return inserted_id(db, std::move(inserted));
 }

@@ -2,7 +2,7 @@
 
 #include "database/database.hpp"
 #include "database/db_error.hpp"
-#include "database/records.hpp"
+#include "database/rows.hpp"
 
 #include <cstdint>
 #include <expected>

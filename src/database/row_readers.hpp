@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/engine_error.hpp"
-#include "database/records.hpp"
+#include "database/rows.hpp"
 #include "database/sqlite_handle.hpp"
 
 #include <cstdint>

@@ -117,7 +117,7 @@ shell::Context shell_context() {
     context.version_patch = info.version.patch;
     context.identifier = std::string(config.identifier);
     for (const WindowConfig& window : config.windows) {
-        context.windows.push_back(shell::WindowSpec{
+        context.windows.push_back(shell::WindowLayout{
             .label = std::string(window.label),
             .page = std::string(window.page),
             .title = std::string(window.title),
@@ -153,7 +153,7 @@ shell::Context shell_context() {
         int width = 0;
         int height = 0;
         if (std::sscanf(size, "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
-            for (shell::WindowSpec& window : context.windows) {
+            for (shell::WindowLayout& window : context.windows) {
                 window.min_width = width;
                 window.min_height = height;
             }

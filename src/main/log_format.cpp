@@ -1,6 +1,6 @@
 #include "main/log_format.hpp"
 
-#include "main/setup_app.hpp"
+#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -108,7 +108,7 @@ LogFilter log_filter_from(std::optional<std::string_view> value, std::string& re
     if (!value) {
         return LogFilter();
     }
-    if (!is_valid_utf8(*value)) {
+    if (!base::is_valid_utf8(*value)) {
         report = fmt::format("{} is not valid text; using the default filter", log_filter_variable);
         return LogFilter();
     }

@@ -1,5 +1,7 @@
 #include "main/setup_app.hpp"
 
+#include "base/utf8.hpp"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <system_error>
@@ -38,47 +40,6 @@ std::filesystem::path profile_folder() {
     return choose_profile_folder(home, account_home);
 }
 
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t value = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            value = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            value = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            value = (value << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values above U+10FFFF are not text.
-        if ((length == 3 && value < 0x800) || (length == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
-            (value >= 0xD800 && value <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 std::expected<database::Database, StartupFailure> open_vault_database(const std::filesystem::path& profile) {
     const std::filesystem::path folder = profile / data_folder_name;
     std::error_code error = create_private_folder(folder);
@@ -91,7 +52,7 @@ std::expected<database::Database, StartupFailure> open_vault_database(const std:
     }
     const std::filesystem::path vault = folder / vault_file_name;
     const std::string& vault_text = vault.native();
-    if (!is_valid_utf8(vault_text)) {
+    if (!base::is_valid_utf8(vault_text)) {
         return std::unexpected(StartupFailure{"Ruta de BD inválida", std::source_location::current()});
     }
     // Before the engine opens anything: closing a descriptor of the file later would drop the

@@ -26,9 +26,6 @@ std::filesystem::path choose_profile_folder(std::optional<std::string_view> home
 // The same from $HOME and this user's password-database entry.
 std::filesystem::path profile_folder();
 
-// Whether the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-
 // Creates `.brindlex` under `profile` (with missing parents) and opens `vault.db` in it, the folder
 // and the vault's files for their owner alone (created so, and tightened when found wider).
 // Failures: "No se pudo crear la carpeta del vault: <cause>", "Ruta de BD inválida",

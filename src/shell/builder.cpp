@@ -105,8 +105,8 @@ void on_activate(GApplication*, gpointer data) {
                          &runtime);
     }
 
-    for (const WindowSpec& spec : runtime.context.windows) {
-        auto window = MainWindow::create(runtime, spec);
+    for (const WindowLayout& layout : runtime.context.windows) {
+        auto window = MainWindow::create(runtime, layout);
         if (!window) {
             runtime.fail(window.error());
             return;

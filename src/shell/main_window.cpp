@@ -43,7 +43,7 @@ private:
 } // namespace
 
 std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtime& runtime,
-                                                                          const WindowSpec& spec) {
+                                                                          const WindowLayout& layout) {
     auto self = std::make_unique<MainWindow>(Key{}, runtime);
     const bool automation = runtime.settings.automation;
 
@@ -96,22 +96,22 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
 
     // The load starts WebKit's web process, the longest step of start-up: it goes first, and the
     // window is built while that process starts.
-    const std::string page = own_origin_prefix + spec.page;
+    const std::string page = own_origin_prefix + layout.page;
     webkit_web_view_load_uri(view, page.c_str());
 
     GtkWidget* window = gtk_application_window_new(runtime.application);
     self->window_ = GTK_WINDOW(window);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
-    gtk_window_set_title(self->window_, spec.title.c_str());
-    gtk_window_set_default_size(self->window_, spec.width, spec.height);
+    gtk_window_set_title(self->window_, layout.title.c_str());
+    gtk_window_set_default_size(self->window_, layout.width, layout.height);
     // The minimum is the content's: the web view never gets smaller than this.
-    gtk_widget_set_size_request(GTK_WIDGET(view), spec.min_width, spec.min_height);
-    gtk_window_set_resizable(self->window_, spec.resizable ? TRUE : FALSE);
-    gtk_window_set_decorated(self->window_, spec.decorations ? TRUE : FALSE);
-    gtk_window_set_keep_above(self->window_, spec.always_on_top ? TRUE : FALSE);
-    gtk_window_set_skip_taskbar_hint(self->window_, spec.skip_taskbar ? TRUE : FALSE);
+    gtk_widget_set_size_request(GTK_WIDGET(view), layout.min_width, layout.min_height);
+    gtk_window_set_resizable(self->window_, layout.resizable ? TRUE : FALSE);
+    gtk_window_set_decorated(self->window_, layout.decorations ? TRUE : FALSE);
+    gtk_window_set_keep_above(self->window_, layout.always_on_top ? TRUE : FALSE);
+    gtk_window_set_skip_taskbar_hint(self->window_, layout.skip_taskbar ? TRUE : FALSE);
     gtk_window_set_accept_focus(self->window_, TRUE);
-    gtk_window_set_focus_on_map(self->window_, spec.focus ? TRUE : FALSE);
+    gtk_window_set_focus_on_map(self->window_, layout.focus ? TRUE : FALSE);
     if (runtime.context.icon.width > 0 && !runtime.context.icon.rgba.empty()) {
         const IconPixels& icon = runtime.context.icon;
         GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
@@ -121,12 +121,12 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
         gtk_window_set_icon(self->window_, pixbuf.get());
     }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    if (spec.fullscreen) {
+    if (layout.fullscreen) {
         gtk_window_fullscreen(self->window_);
-    } else if (spec.maximized) {
+    } else if (layout.maximized) {
         gtk_window_maximize(self->window_);
     }
-    if (spec.visible) {
+    if (layout.visible) {
         gtk_widget_show_all(window);
         gtk_window_present(self->window_);
         gtk_widget_grab_focus(GTK_WIDGET(view));

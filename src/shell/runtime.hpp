@@ -29,7 +29,7 @@ struct Runtime;
 class MainWindow {
 public:
     static std::expected<std::unique_ptr<MainWindow>, ShellError> create(Runtime& runtime,
-                                                                         const WindowSpec& spec);
+                                                                         const WindowLayout& layout);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -27,7 +27,7 @@ struct ShellError {
     std::string text;
 };
 
-struct WindowSpec {
+struct WindowLayout {
     std::string label;
     std::string page; // path of the first page in the origin, e.g. "index.html"
     std::string title;
@@ -85,7 +85,7 @@ struct Context {
     int version_minor = 0;
     int version_patch = 0;
     std::string identifier; // reverse-domain; names the web view's data folder
-    std::vector<WindowSpec> windows;
+    std::vector<WindowLayout> windows;
     PageService pages;
     IconPixels icon;
     WebViewTuning tuning;

@@ -11,8 +11,8 @@
 namespace brindlex::commands {
 namespace {
 
-using testing::kTestNow;
 using testing::snapshot_session;
+using testing::test_now;
 
 const std::string not_found = "Error de base de datos: No encontrado";
 const std::string name_taken = "Error de base de datos: UNIQUE constraint failed: collections.name";
@@ -81,9 +81,9 @@ TEST_F(CollectionCommands, CreateStoresNameAndColourUnchangedWithIncreasingIds) 
     EXPECT_LT(second, third);
     const auto all = cmd_get_all_collections(state_).value();
     ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(all[0], (Collection{second, "", "", kTestNow + 3}));
-    EXPECT_EQ(all[1], (Collection{third, "  con espacios ", "color inventado", kTestNow + 3}));
-    EXPECT_EQ(all[2], (Collection{first, "Casa", "green", kTestNow + 3}));
+    EXPECT_EQ(all[0], (Collection{second, "", "", test_now + 3}));
+    EXPECT_EQ(all[1], (Collection{third, "  con espacios ", "color inventado", test_now + 3}));
+    EXPECT_EQ(all[2], (Collection{first, "Casa", "green", test_now + 3}));
     EXPECT_EQ(snapshot_session(state_).credential_cache, list_before);
 }
 

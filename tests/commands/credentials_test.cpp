@@ -11,9 +11,9 @@
 namespace brindlex::commands {
 namespace {
 
-using testing::kTestNow;
 using testing::request;
 using testing::snapshot_session;
+using testing::test_now;
 
 const std::string not_found = "Error de base de datos: No encontrado";
 
@@ -44,7 +44,7 @@ TEST_F(CredentialCommands, AddSealsTheSecretsAndAppendsTheReplyToTheList) {
     req.url = "https://correo.es";
     req.notes = "cuenta personal";
     req.collection = "Casa";
-    clock_.set(kTestNow + 9);
+    clock_.set(test_now + 9);
     const auto added = cmd_add_credential(req, state_);
     ASSERT_TRUE(added.has_value()) << added.error();
     const CredentialPlaintext expected{.id = added->id,
@@ -55,8 +55,8 @@ TEST_F(CredentialCommands, AddSealsTheSecretsAndAppendsTheReplyToTheList) {
                                        .notes = "cuenta personal",
                                        .favorite = false,
                                        .collection = "Casa",
-                                       .created_at = kTestNow + 9,
-                                       .updated_at = kTestNow + 9};
+                                       .created_at = test_now + 9,
+                                       .updated_at = test_now + 9};
     EXPECT_EQ(*added, expected);
     EXPECT_EQ(listed(), std::vector<CredentialPlaintext>{expected});
 
@@ -142,8 +142,8 @@ TEST_F(CredentialCommands, UpdateRewritesTheFieldsAndKeepsIdFavouriteCreationAnd
     EXPECT_EQ(updated->username, "nuevo");
     EXPECT_EQ(updated->url, "https://z");
     EXPECT_TRUE(updated->favorite);
-    EXPECT_EQ(updated->created_at, kTestNow);
-    EXPECT_EQ(updated->updated_at, kTestNow + 60);
+    EXPECT_EQ(updated->created_at, test_now);
+    EXPECT_EQ(updated->updated_at, test_now + 60);
     EXPECT_TRUE(stored(first.id).favorite);
     EXPECT_EQ(listed()[0], *updated);
     EXPECT_EQ(listed_services(), (std::vector<std::string>{"Zulú", "Beta"}));
@@ -199,7 +199,7 @@ TEST_F(CredentialCommands, UpdateOfARowMissingFromTheListWritesDefaultsAndLeaves
     const auto updated = cmd_update_credential(hidden_id, request("Visible"), state_).value();
     EXPECT_FALSE(updated.favorite);
     EXPECT_EQ(updated.collection, std::nullopt);
-    EXPECT_EQ(updated.created_at, kTestNow + 100);
+    EXPECT_EQ(updated.created_at, test_now + 100);
     EXPECT_EQ(listed(), before);
     const auto row = stored(hidden_id);
     EXPECT_FALSE(row.favorite);
@@ -255,7 +255,7 @@ TEST_F(CredentialCommands, ToggleFlipsTheMarkAndLeavesTheListedTimeAlone) {
     clock_.advance(50);
     EXPECT_EQ(cmd_toggle_favorite(added.id, state_), true);
     EXPECT_TRUE(listed()[0].favorite);
-    EXPECT_EQ(listed()[0].updated_at, kTestNow);
+    EXPECT_EQ(listed()[0].updated_at, test_now);
     expect_list_matches_fresh_load(false);
     EXPECT_EQ(cmd_toggle_favorite(added.id, state_), false);
     EXPECT_FALSE(listed()[0].favorite);

@@ -1,7 +1,7 @@
+#include "base/utf8.hpp"
 #include "commands/decryption.hpp"
 #include "commands/errors.hpp"
 #include "commands/text_case.hpp"
-#include "commands/utf8_walk.hpp"
 #include "commands/vault_fixture.hpp"
 #include "crypto/field_cipher.hpp"
 
@@ -158,7 +158,7 @@ TEST(LowerCaseInPieces, ARunWithoutACleanCutStillLowersEveryCharacter) {
     }
     const std::string lowered = lower_case(text, 512);
     std::size_t count = 0;
-    for_each_code_point(lowered, [&](std::int32_t c, std::size_t, std::size_t) {
+    base::for_each_code_point(lowered, [&](std::int32_t c, std::size_t, std::size_t) {
         EXPECT_TRUE(c == 0x03C3 || c == 0x03C2) << c;
         ++count;
     });

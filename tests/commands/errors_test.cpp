@@ -58,9 +58,9 @@ TEST(ErrorTexts, StorageLabelAppearsOnce) {
 }
 
 TEST(ErrorTexts, CipherDetailIsCarriedWhole) {
-    const auto failure = crypto::CryptoError::decryption(std::string(crypto::kCipherFailureText));
+    const auto failure = crypto::CryptoError::decryption(std::string(crypto::cipher_failure_text));
     EXPECT_EQ(AuthError::crypto(crypto::crypto_error_text(failure)).text(),
-              "Error de criptografía: Error de desencriptación: " + std::string(crypto::kCipherFailureText));
+              "Error de criptografía: Error de desencriptación: " + std::string(crypto::cipher_failure_text));
 }
 
 TEST(ErrorTexts, TheTwoRefusalsAreSpanishAndDistinctFromEveryOtherText) {

@@ -10,12 +10,12 @@ namespace brindlex::commands {
 namespace {
 
 using testing::CommandTest;
-using testing::kTestNow;
 using testing::snapshot_session;
+using testing::test_now;
 
 const std::string closed(session_closed_text);
 const std::string no_key_text =
-    "Error de criptografía: Error de desencriptación: " + std::string(crypto::kCipherFailureText);
+    "Error de criptografía: Error de desencriptación: " + std::string(crypto::cipher_failure_text);
 
 TEST(Session, AtStartNothingIsOpenAndNoVaultExists) {
     testing::TempDir dir;
@@ -50,15 +50,15 @@ TEST_F(CommandTest, HoldingAKeyChangesOnlyTheKey) {
 
 TEST_F(CommandTest, OpenSessionSetsBothTimesFromOneReading) {
     hold_key();
-    clock_.set(kTestNow + 42);
+    clock_.set(test_now + 42);
     {
         auto session = state_.session->lock();
         commands::open_session(*session);
     }
     const auto session = snapshot_session(state_);
     EXPECT_TRUE(session.unlocked);
-    EXPECT_EQ(session.login_time, kTestNow + 42);
-    EXPECT_EQ(session.last_activity, kTestNow + 42);
+    EXPECT_EQ(session.login_time, test_now + 42);
+    EXPECT_EQ(session.last_activity, test_now + 42);
     EXPECT_EQ(session.vault_key, secrets_.key);
     EXPECT_TRUE(session.credential_cache.empty());
 }
@@ -75,7 +75,7 @@ TEST_F(CommandTest, TheCodeOpensTheSessionAndTheListIsReturnedAsGetCredentialsGi
     EXPECT_EQ(opened[1].service, "Zeta");
     EXPECT_EQ(cmd_get_session_status(state_), true);
     EXPECT_EQ(cmd_get_credentials(state_), opened);
-    EXPECT_EQ(snapshot_session(state_).login_time, kTestNow + 5);
+    EXPECT_EQ(snapshot_session(state_).login_time, test_now + 5);
 }
 
 TEST_F(CommandTest, ListsHandedOutAreCopies) {
@@ -119,23 +119,23 @@ TEST_F(CommandTest, AfterLogoutTheCodeNoLongerOpensAnything) {
 }
 
 TEST_F(CommandTest, KeepAliveOnlyMovesLastActivity) {
-    clock_.set(kTestNow + 10);
+    clock_.set(test_now + 10);
     EXPECT_EQ(cmd_keep_alive(state_), nullptr);
-    EXPECT_EQ(snapshot_session(state_).last_activity, kTestNow + 10);
+    EXPECT_EQ(snapshot_session(state_).last_activity, test_now + 10);
     EXPECT_EQ(cmd_get_session_status(state_), false);
 
     hold_key();
-    clock_.set(kTestNow + 20);
+    clock_.set(test_now + 20);
     ASSERT_TRUE(cmd_keep_alive(state_).has_value());
-    EXPECT_EQ(snapshot_session(state_).last_activity, kTestNow + 20);
+    EXPECT_EQ(snapshot_session(state_).last_activity, test_now + 20);
     EXPECT_EQ(cmd_get_session_status(state_), false);
 
     open_session();
-    clock_.set(kTestNow + 30);
+    clock_.set(test_now + 30);
     ASSERT_TRUE(cmd_keep_alive(state_).has_value());
     const auto session = snapshot_session(state_);
-    EXPECT_EQ(session.last_activity, kTestNow + 30);
-    EXPECT_EQ(session.login_time, kTestNow + 20);
+    EXPECT_EQ(session.last_activity, test_now + 30);
+    EXPECT_EQ(session.login_time, test_now + 20);
     EXPECT_TRUE(session.unlocked);
 }
 
@@ -170,7 +170,7 @@ TEST_F(CommandTest, WhenLoadingFailsAfterOpeningTheSessionStaysOpenWithItsList) 
     auto session = snapshot_session(state_);
     EXPECT_TRUE(session.unlocked);
     EXPECT_TRUE(session.credential_cache.empty());
-    EXPECT_EQ(session.login_time, kTestNow + 3);
+    EXPECT_EQ(session.login_time, test_now + 3);
 
     // Already open with a list: a failed reload keeps that list.
     testing::exec_sql(state_, "DELETE FROM credentials");

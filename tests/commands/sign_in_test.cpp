@@ -13,18 +13,18 @@ namespace brindlex::commands {
 namespace {
 
 using testing::CommandTest;
-using testing::kTestNow;
 using testing::snapshot_session;
+using testing::test_now;
 
 std::unexpected<std::string> refused(std::string text) {
     return std::unexpected(std::move(text));
 }
 
 TEST(SignIn, WithNoVaultReportsTheMissingRowLabelledOnce) {
-    testing::FixedClock clock(kTestNow);
+    testing::FixedClock clock(test_now);
     testing::TempDir dir;
     auto state = testing::open_state(dir.file("vault.db"));
-    const auto result = cmd_login(testing::kMasterPassword, state);
+    const auto result = cmd_login(testing::test_master_password, state);
     EXPECT_EQ(result, refused("Error de base de datos: Query returned no rows"));
     EXPECT_TRUE(snapshot_session(state).vault_key.is_zero());
 }
@@ -38,7 +38,7 @@ struct SaltCase {
 class DamagedSalt : public ::testing::TestWithParam<SaltCase> {};
 
 TEST_P(DamagedSalt, IsReportedBeforeThePasswordIsLookedAt) {
-    testing::FixedClock clock(kTestNow);
+    testing::FixedClock clock(test_now);
     testing::TempDir dir;
     auto state = testing::open_state(dir.file("vault.db"));
     // The verifier cannot be used either; the salt still decides the text.
@@ -70,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
 class UnreadableVerifier : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UnreadableVerifier, CountsAsAWrongPassword) {
-    testing::FixedClock clock(kTestNow);
+    testing::FixedClock clock(test_now);
     testing::TempDir dir;
     auto state = testing::open_state(dir.file("vault.db"));
     testing::seed_vault(state, std::nullopt, GetParam());
-    EXPECT_EQ(cmd_login(testing::kMasterPassword, state), refused("Contraseña incorrecta"));
+    EXPECT_EQ(cmd_login(testing::test_master_password, state), refused("Contraseña incorrecta"));
     EXPECT_TRUE(snapshot_session(state).vault_key.is_zero());
 }
 
@@ -90,7 +90,7 @@ protected:
         state_ = testing::open_state(dir_.file("vault.db"));
     }
     const testing::RealVault& real_ = testing::shared_real_vault();
-    testing::FixedClock clock_{kTestNow};
+    testing::FixedClock clock_{test_now};
     testing::TempDir dir_;
     AppState state_;
 };
@@ -103,7 +103,7 @@ TEST_F(RealSignIn, TheRightPasswordHoldsTheKeyAndOnlyTheCodeOpens) {
         auto session = state_.session->lock();
         hold_vault_key(*session, stale);
     }
-    EXPECT_EQ(cmd_login(testing::kMasterPassword, state_), true);
+    EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
     auto session = snapshot_session(state_);
     EXPECT_EQ(session.vault_key, real_.secrets.key);
     EXPECT_FALSE(session.unlocked);
@@ -116,12 +116,12 @@ TEST_F(RealSignIn, TheRightPasswordHoldsTheKeyAndOnlyTheCodeOpens) {
 
     // Signing in again while open changes nothing observable.
     clock_.advance(7);
-    EXPECT_EQ(cmd_login(testing::kMasterPassword, state_), true);
+    EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
     EXPECT_EQ(snapshot_session(state_), listed);
 }
 
 TEST_F(RealSignIn, AWrongPasswordKeepsWhateverWasHeld) {
-    const std::string wrong = std::string(testing::kMasterPassword) + "x";
+    const std::string wrong = std::string(testing::test_master_password) + "x";
     EXPECT_EQ(cmd_login(wrong, state_), refused("Contraseña incorrecta"));
     EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
 
@@ -149,11 +149,11 @@ TEST_F(CommandTest, CodesAreComparedExactlyAsTyped) {
 TEST_F(CommandTest, TheNeighbouringStepsOpenTwoStepsAwayDoNot) {
     hold_key();
     for (const std::int64_t offset : {-60, 60}) {
-        const auto code = crypto::totp_code_at(secrets_.otp_secret, kTestNow + offset).value();
+        const auto code = crypto::totp_code_at(secrets_.otp_secret, test_now + offset).value();
         bool neighbour_has_same_code = false;
         for (const std::int64_t near : {-30, 0, 30}) {
             neighbour_has_same_code |=
-                crypto::totp_code_at(secrets_.otp_secret, kTestNow + near).value() == code;
+                crypto::totp_code_at(secrets_.otp_secret, test_now + near).value() == code;
         }
         if (!neighbour_has_same_code) {
             EXPECT_EQ(cmd_verify_login_otp(code, state_), refused("Código OTP inválido"));
@@ -162,7 +162,7 @@ TEST_F(CommandTest, TheNeighbouringStepsOpenTwoStepsAwayDoNot) {
     EXPECT_EQ(cmd_get_session_status(state_), false);
     for (const std::int64_t offset : {-30, 30}) {
         EXPECT_TRUE(
-            cmd_verify_login_otp(crypto::totp_code_at(secrets_.otp_secret, kTestNow + offset).value(), state_)
+            cmd_verify_login_otp(crypto::totp_code_at(secrets_.otp_secret, test_now + offset).value(), state_)
                 .has_value());
     }
 }

@@ -52,8 +52,8 @@ VaultSecrets seed_vault(commands::AppState& state, std::optional<std::string> sa
         .otp_secret_encrypted =
             value_or_throw(crypto::encrypt_field(secrets.otp_secret, secrets.key), "seal"),
         .otp_backup_codes = "[]",
-        .created_at = kTestNow,
-        .updated_at = kTestNow,
+        .created_at = test_now,
+        .updated_at = test_now,
     };
     auto db = state.db->lock();
     if (!database::save_master_config(*db, config)) {
@@ -63,7 +63,7 @@ VaultSecrets seed_vault(commands::AppState& state, std::optional<std::string> sa
 }
 
 std::string current_code(const std::string& otp_secret) {
-    return crypto::totp_code_at(otp_secret, crypto::now_unix_seconds()).value();
+    return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value();
 }
 
 const RealVault& shared_real_vault() {
@@ -74,7 +74,7 @@ const RealVault& shared_real_vault() {
         // The connection closes at the end of this block, folding the write-ahead log into the file.
         auto state = open_state(made.file);
         auto db = state.db->lock();
-        auto created = commands::create_vault(*db, kMasterPassword);
+        auto created = commands::create_vault(*db, test_master_password);
         if (!created) {
             throw std::runtime_error(created.error().text());
         }

@@ -8,7 +8,7 @@
 #include "commands/app_state.hpp"
 #include "commands/commands.hpp"
 #include "crypto/vault_key.hpp"
-#include "database/records.hpp"
+#include "database/rows.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/temp_dir.hpp"
 
@@ -22,8 +22,8 @@
 
 namespace brindlex::testing {
 
-inline constexpr std::int64_t kTestNow = 1'700'000'000;
-inline constexpr const char* kMasterPassword = "Contraseña-Segura-2024";
+inline constexpr std::int64_t test_now = 1'700'000'000;
+inline constexpr const char* test_master_password = "Contraseña-Segura-2024";
 
 // Opens (creating) the vault file and wraps it in a fresh AppState.
 commands::AppState open_state(const std::filesystem::path& file);
@@ -42,7 +42,7 @@ VaultSecrets seed_vault(commands::AppState& state, std::optional<std::string> sa
 // The code that the authenticator shows at the current (fixed) time.
 std::string current_code(const std::string& otp_secret);
 
-// The vault made by the real creation with kMasterPassword, once per process; copied on request.
+// The vault made by the real creation with test_master_password, once per process; copied on request.
 struct RealVault {
     std::filesystem::path file;
     std::string key_uri;
@@ -104,7 +104,7 @@ protected:
     // false leaves out the one field that the statements stamp but the list keeps.
     void expect_list_matches_fresh_load(bool with_updated_at = true);
 
-    FixedClock clock_{kTestNow};
+    FixedClock clock_{test_now};
     TempDir dir_;
     commands::AppState state_;
     VaultSecrets secrets_;

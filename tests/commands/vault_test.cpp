@@ -15,8 +15,8 @@
 namespace brindlex::commands {
 namespace {
 
-using testing::kTestNow;
 using testing::snapshot_session;
+using testing::test_now;
 
 database::MasterConfig stored_config(AppState& state) {
     auto db = state.db->lock();
@@ -29,17 +29,17 @@ std::string secret_in(const std::string& uri) {
 }
 
 const std::string no_key_text =
-    "Error de criptografía: Error de desencriptación: " + std::string(crypto::kCipherFailureText);
+    "Error de criptografía: Error de desencriptación: " + std::string(crypto::cipher_failure_text);
 
 class VaultCreation : public ::testing::Test {
 protected:
-    testing::FixedClock clock_{kTestNow};
+    testing::FixedClock clock_{test_now};
     testing::TempDir dir_;
     AppState state_ = testing::open_state(dir_.file("vault.db"));
 };
 
 TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
-    const auto uri = cmd_initialize_vault(testing::kMasterPassword, state_);
+    const auto uri = cmd_initialize_vault(testing::test_master_password, state_);
     ASSERT_TRUE(uri.has_value()) << uri.error();
 
     // The session holds the new key but is not open.
@@ -55,8 +55,8 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
     const auto config = stored_config(state_);
     EXPECT_EQ(config.id, 1);
     EXPECT_EQ(config.iv, "");
-    EXPECT_EQ(config.created_at, kTestNow);
-    EXPECT_EQ(config.updated_at, kTestNow);
+    EXPECT_EQ(config.created_at, test_now);
+    EXPECT_EQ(config.updated_at, test_now);
     EXPECT_EQ(config.salt.size(), 52u);
     EXPECT_EQ(crypto::base32_decode(config.salt).value().size(), 32u);
     EXPECT_EQ(config.master_password_hash.size(), 118u);
@@ -64,7 +64,7 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
 
     // The key URI carries the secret that the stored sealed text opens to under the held key.
     const std::string secret = secret_in(*uri);
-    EXPECT_EQ(*uri, "otpauth://totp/Brindlex:" + std::string(crypto::kTotpAccountLabel) +
+    EXPECT_EQ(*uri, "otpauth://totp/Brindlex:" + std::string(crypto::totp_account_label) +
                         "?secret=" + secret + "&issuer=Brindlex&digits=6&period=30");
     EXPECT_EQ(secret.size(), 32u);
     EXPECT_EQ(crypto::decrypt_field(config.otp_secret_encrypted, session.vault_key), secret);
@@ -76,9 +76,9 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
     // Signing in works without the set-up check ever having run, and derives the same key.
     const crypto::VaultKey created_key = session.vault_key;
     ASSERT_TRUE(cmd_logout(state_).has_value());
-    EXPECT_EQ(cmd_login(testing::kMasterPassword, state_), true);
+    EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
     EXPECT_EQ(snapshot_session(state_).vault_key, created_key);
-    const auto opened = cmd_verify_login_otp(crypto::totp_code_at(secret, kTestNow).value(), state_);
+    const auto opened = cmd_verify_login_otp(crypto::totp_code_at(secret, test_now).value(), state_);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     EXPECT_TRUE(opened->empty());
     EXPECT_EQ(cmd_get_session_status(state_), true);
@@ -87,7 +87,7 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
 TEST_F(VaultCreation, AFailedRowWriteLeavesNothingHeldAndNothingWritten) {
     testing::exec_sql(state_, "CREATE TRIGGER refuse_vault BEFORE INSERT ON master_config "
                               "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
-    EXPECT_EQ(cmd_initialize_vault(testing::kMasterPassword, state_),
+    EXPECT_EQ(cmd_initialize_vault(testing::test_master_password, state_),
               std::unexpected(std::string("Error de base de datos: disco lleno")));
     EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
     EXPECT_EQ(cmd_has_vault(state_), false);
@@ -124,7 +124,7 @@ TEST_F(VaultCreation, ARowThatCannotBeReadIsNotWrittenOver) {
     testing::seed_vault(state_);
     testing::exec_sql(state_, "UPDATE master_config SET created_at = 'hoy'");
     const auto changes_before = testing::total_changes(state_);
-    EXPECT_EQ(cmd_initialize_vault(testing::kMasterPassword, state_),
+    EXPECT_EQ(cmd_initialize_vault(testing::test_master_password, state_),
               std::unexpected(std::string(
                   "Error de base de datos: Invalid column type Text at index: 6, name: created_at")));
     EXPECT_EQ(testing::total_changes(state_), changes_before);
@@ -150,12 +150,12 @@ TEST_F(SetUpCheck, TheCurrentCodeIsAcceptedAnyNumberOfTimesAndNothingIsRecorded)
 TEST_F(SetUpCheck, NeighbouringStepsAreAcceptedTwoAwayAreNot) {
     hold_key();
     for (const std::int64_t offset : {-30, 30}) {
-        EXPECT_EQ(cmd_verify_otp_setup(crypto::totp_code_at(secrets_.otp_secret, kTestNow + offset).value(),
+        EXPECT_EQ(cmd_verify_otp_setup(crypto::totp_code_at(secrets_.otp_secret, test_now + offset).value(),
                                        state_),
                   true);
     }
     for (const std::int64_t offset : {-60, 60}) {
-        const std::string code = crypto::totp_code_at(secrets_.otp_secret, kTestNow + offset).value();
+        const std::string code = crypto::totp_code_at(secrets_.otp_secret, test_now + offset).value();
         if (code != testing::current_code(secrets_.otp_secret)) {
             EXPECT_EQ(cmd_verify_otp_setup(code, state_),
                       std::unexpected(std::string("Error inesperado: Código OTP inválido")));

@@ -23,8 +23,8 @@ using crypto::Argon2Input;
 using crypto::Argon2Variant;
 using testing::to_hex;
 
-constexpr Argon2Engine kOwnEngines[] = {Argon2Engine::Avx2, Argon2Engine::Ssse3};
-constexpr Argon2Engine kAllEngines[] = {Argon2Engine::Reference, Argon2Engine::ReferenceHugePages,
+constexpr Argon2Engine own_engines[] = {Argon2Engine::Avx2, Argon2Engine::Ssse3};
+constexpr Argon2Engine all_engines[] = {Argon2Engine::Reference, Argon2Engine::ReferenceHugePages,
                                         Argon2Engine::Avx2, Argon2Engine::Ssse3};
 
 std::string engine_name(Argon2Engine engine) {
@@ -65,7 +65,7 @@ std::string describe(const Argon2Input& input, std::size_t out_size) {
 
 // Runs `input` on libargon2 and on each available one of `engines`; all must agree.
 void expect_same_as_reference(const Argon2Input& input, std::size_t out_size,
-                              std::span<const Argon2Engine> engines = kAllEngines) {
+                              std::span<const Argon2Engine> engines = all_engines) {
     std::vector<std::uint8_t> expected(out_size);
     ASSERT_EQ(crypto::run_argon2_with(Argon2Engine::Reference, input, expected), ARGON2_OK)
         << describe(input, out_size);
@@ -116,7 +116,7 @@ TEST(Argon2Engines, Rfc9106VectorsOnEveryEngine) {
         std::array<std::uint8_t, 32> out{};
         ASSERT_EQ(crypto::run_argon2(input, out), ARGON2_OK); // the fastest engine, as the program runs it
         EXPECT_EQ(to_hex(out), tag) << "argon2" << variant_name(variant);
-        for (const auto engine : available(kAllEngines)) {
+        for (const auto engine : available(all_engines)) {
             out = {};
             ASSERT_EQ(crypto::run_argon2_with(engine, input, out), ARGON2_OK);
             EXPECT_EQ(to_hex(out), tag) << engine_name(engine) << " argon2" << variant_name(variant);
@@ -128,7 +128,7 @@ TEST(Argon2Engines, Rfc9106VectorsOnEveryEngine) {
 // tag length (up to 200 bytes, so the chained long hash is covered), m = 8p..256 KiB, t = 1..4,
 // p = 1..8. The seed is fixed, so a failure names a case that can be run again.
 TEST(Argon2Engines, RandomInputsGiveLibargon2sOutput) {
-    if (available(kOwnEngines).empty()) {
+    if (available(own_engines).empty()) {
         GTEST_SKIP() << "neither AVX2 nor SSSE3: libargon2 alone computes Argon2 here";
     }
     std::mt19937_64 random(20261216);
@@ -188,13 +188,13 @@ void expect_own_parameters_match(std::size_t password_size, std::span<const Argo
 
 TEST(Argon2Engines, OwnParametersGiveLibargon2sOutput) {
     for (const std::size_t size : {std::size_t{1}, std::size_t{127}, std::size_t{128}, std::size_t{1000}}) {
-        expect_own_parameters_match(size, kAllEngines);
+        expect_own_parameters_match(size, all_engines);
     }
 }
 
 TEST(Argon2Engines, DISABLED_OwnParametersWithEveryPasswordLengthUpToAThousand) {
     for (std::size_t size = 1; size <= 1000 && !::testing::Test::HasFatalFailure(); ++size) {
-        expect_own_parameters_match(size, kOwnEngines);
+        expect_own_parameters_match(size, own_engines);
     }
 }
 
@@ -220,7 +220,7 @@ TEST(Argon2Engines, RefusalsCarryLibargon2sCodes) {
         {64, 1, 1, 19, true, 32, ARGON2_SALT_TOO_SHORT},
         {64, 1, 1, 19, false, 3, ARGON2_OUTPUT_TOO_SHORT},
     };
-    for (const auto engine : available(kAllEngines)) {
+    for (const auto engine : available(all_engines)) {
         for (const auto& c : cases) {
             Argon2Input input;
             input.memory_kib = c.memory_kib;

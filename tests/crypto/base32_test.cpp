@@ -18,7 +18,7 @@ struct Rfc4648Case {
 };
 
 // RFC 4648, section 10.
-constexpr Rfc4648Case kRfc4648[] = {
+constexpr Rfc4648Case rfc4648_cases[] = {
     {"", "", ""},
     {"f", "MY", "MY======"},
     {"fo", "MZXQ", "MZXQ===="},
@@ -29,13 +29,13 @@ constexpr Rfc4648Case kRfc4648[] = {
 };
 
 TEST(Base32, WritesRfc4648VectorsUpperCaseWithoutPadding) {
-    for (const auto& c : kRfc4648) {
+    for (const auto& c : rfc4648_cases) {
         EXPECT_EQ(base32_encode(bytes_of(c.bytes)), c.written) << c.bytes;
     }
 }
 
 TEST(Base32, ReadsRfc4648VectorsUnpaddedPaddedAndLowerCase) {
-    for (const auto& c : kRfc4648) {
+    for (const auto& c : rfc4648_cases) {
         std::string lower(c.padded);
         for (char& ch : lower) {
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

@@ -33,25 +33,25 @@ std::size_t sealed_length(std::size_t plaintext_bytes) {
 // Made independently with Node's crypto (createCipheriv "chacha20-poly1305", no associated data) and
 // Python's base64.b32encode with the "=" removed. Key 80..9f and nonce 070000004041424344454647 as in
 // RFC 8439, section 2.8.2.
-constexpr std::string_view kKatKey = "808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f";
-constexpr std::string_view kKatPlaintext = "contrase\xC3\xB1"
+constexpr std::string_view kat_key = "808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f";
+constexpr std::string_view kat_plaintext = "contrase\xC3\xB1"
                                            "a: caf\xC3\xA9 \xE2\x98\x95";
-constexpr std::string_view kKatSealed =
+constexpr std::string_view kat_sealed =
     "A4AAAACAIFBEGRCFIZD7YFEHFFZZYM672ZJ65QIW4JV4QATJVDOZDFG2IC667UPPMWRR2WAUKPS5VBGF";
-constexpr std::string_view kKatSealedEmpty = "A4AAAACAIFBEGRCFIZD2A6CNPJDRN476WT3E472LHG7QI";
+constexpr std::string_view kat_sealed_empty = "A4AAAACAIFBEGRCFIZD2A6CNPJDRN476WT3E472LHG7QI";
 
 TEST(FieldCipher, OpensIndependentlyMadeKnownAnswers) {
-    const VaultKey key = key_from_hex(kKatKey);
-    EXPECT_EQ(decrypt_field(kKatSealed, key).value(), kKatPlaintext);
-    EXPECT_EQ(decrypt_field(kKatSealedEmpty, key).value(), "");
+    const VaultKey key = key_from_hex(kat_key);
+    EXPECT_EQ(decrypt_field(kat_sealed, key).value(), kat_plaintext);
+    EXPECT_EQ(decrypt_field(kat_sealed_empty, key).value(), "");
 }
 
 TEST(FieldCipher, SealedBytesAreNonceCiphertextAndTag) {
-    const VaultKey key = key_from_hex(kKatKey);
-    const auto sealed = encrypt_field(kKatPlaintext, key);
+    const VaultKey key = key_from_hex(kat_key);
+    const auto sealed = encrypt_field(kat_plaintext, key);
     ASSERT_TRUE(sealed);
-    EXPECT_EQ(crypto::base32_decode(*sealed).value().size(), 12 + kKatPlaintext.size() + 16);
-    EXPECT_EQ(decrypt_field(*sealed, key).value(), kKatPlaintext);
+    EXPECT_EQ(crypto::base32_decode(*sealed).value().size(), 12 + kat_plaintext.size() + 16);
+    EXPECT_EQ(decrypt_field(*sealed, key).value(), kat_plaintext);
 }
 
 TEST(FieldCipher, EverySealDrawsAFreshNonceAndOpensToThePlaintext) {
@@ -108,7 +108,8 @@ TEST(FieldCipher, ShortTextsGiveInvalidNonceThenDecryption) {
         crypto::thread_rng().fill(bytes);
         const auto opened = decrypt_field(crypto::base32_encode(bytes), key);
         ASSERT_FALSE(opened);
-        EXPECT_EQ(opened.error(), CryptoError::decryption(std::string(crypto::kCipherFailureText))) << length;
+        EXPECT_EQ(opened.error(), CryptoError::decryption(std::string(crypto::cipher_failure_text)))
+            << length;
     }
 }
 
@@ -164,7 +165,7 @@ TEST(FieldCipher, AnOpenerGivesWhatDecryptFieldGivesForEveryFieldInTurn) {
     std::string tampered = sealed;
     tampered[30] = tampered[30] == 'A' ? 'B' : 'A';
     // Failures of every kind between good fields: each field is opened on its own nonce and tag.
-    const std::vector<std::string> fields = {std::string(kKatSealed),
+    const std::vector<std::string> fields = {std::string(kat_sealed),
                                              sealed,
                                              tampered,
                                              encrypt_field("", key).value(),
@@ -182,9 +183,9 @@ TEST(FieldCipher, AnOpenerGivesWhatDecryptFieldGivesForEveryFieldInTurn) {
     for (const std::string& field : fields) {
         EXPECT_EQ(opener.open(field), decrypt_field(field, key)) << field;
     }
-    crypto::FieldOpener kat_opener(key_from_hex(kKatKey));
-    EXPECT_EQ(kat_opener.open(kKatSealed), std::string(kKatPlaintext));
-    EXPECT_EQ(kat_opener.open(kKatSealedEmpty), std::string());
+    crypto::FieldOpener kat_opener(key_from_hex(kat_key));
+    EXPECT_EQ(kat_opener.open(kat_sealed), std::string(kat_plaintext));
+    EXPECT_EQ(kat_opener.open(kat_sealed_empty), std::string());
 }
 
 TEST(FieldCipher, ErrorTexts) {

@@ -17,16 +17,16 @@ using testing::to_hex;
 
 // Known answers computed with the reference command-line tool (Debian package argon2):
 //   printf 'contraseña maestra' | argon2 brindlex-known-answer-salt-32byt -id -t 3 -m 16 -p 4 -l 32
-constexpr std::string_view kPassword = "contrase\xC3\xB1"
-                                       "a maestra";
-constexpr std::string_view kSalt = "brindlex-known-answer-salt-32byt";
-constexpr std::string_view kKeyHex = "2746043c8c5375e8e071252313ed5c8db53944b2ea1f357743e237b473c6d0d0";
-constexpr std::string_view kVerifier =
+constexpr std::string_view known_password = "contrase\xC3\xB1"
+                                            "a maestra";
+constexpr std::string_view known_salt = "brindlex-known-answer-salt-32byt";
+constexpr std::string_view known_key_hex = "2746043c8c5375e8e071252313ed5c8db53944b2ea1f357743e237b473c6d0d0";
+constexpr std::string_view known_verifier =
     "$argon2id$v=19$m=65536,t=3,p=4$YnJpbmRsZXgta25vd24tYW5zd2VyLXNhbHQtMzJieXQ$"
     "J0YEPIxTdejgcSUjE+1cjbU5RLLqHzV3Q+I3tHPG0NA";
 
-std::array<std::uint8_t, crypto::kVaultSaltSize> salt_of(std::string_view text) {
-    std::array<std::uint8_t, crypto::kVaultSaltSize> salt{};
+std::array<std::uint8_t, crypto::vault_salt_size> salt_of(std::string_view text) {
+    std::array<std::uint8_t, crypto::vault_salt_size> salt{};
     std::memcpy(salt.data(), text.data(), salt.size());
     return salt;
 }
@@ -51,34 +51,34 @@ TEST(Argon2Raw, RefusesParametersOutsideArgon2sLimits) {
 }
 
 TEST(DeriveKey, MatchesTheReferenceToolAndIsDeterministic) {
-    const auto salt = salt_of(kSalt);
-    const auto first = crypto::derive_key(kPassword, salt);
-    const auto second = crypto::derive_key(kPassword, salt);
+    const auto salt = salt_of(known_salt);
+    const auto first = crypto::derive_key(known_password, salt);
+    const auto second = crypto::derive_key(known_password, salt);
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
-    EXPECT_EQ(to_hex(first->bytes()), kKeyHex);
+    EXPECT_EQ(to_hex(first->bytes()), known_key_hex);
     EXPECT_EQ(*first, *second);
 }
 
 TEST(DeriveKey, OneByteOfPasswordOrSaltChangesTheKey) {
-    auto salt = salt_of(kSalt);
-    std::string password(kPassword);
+    auto salt = salt_of(known_salt);
+    std::string password(known_password);
     password.back() = 'A';
     const auto other_password = crypto::derive_key(password, salt);
     salt[31] ^= 0x01;
-    const auto other_salt = crypto::derive_key(kPassword, salt);
+    const auto other_salt = crypto::derive_key(known_password, salt);
     ASSERT_TRUE(other_password);
     ASSERT_TRUE(other_salt);
-    EXPECT_NE(to_hex(other_password->bytes()), kKeyHex);
-    EXPECT_NE(to_hex(other_salt->bytes()), kKeyHex);
+    EXPECT_NE(to_hex(other_password->bytes()), known_key_hex);
+    EXPECT_NE(to_hex(other_salt->bytes()), known_key_hex);
     EXPECT_NE(*other_password, *other_salt);
 }
 
 TEST(DeriveKey, EmptyPasswordDerivesLikeAnyOther) {
-    const auto key = crypto::derive_key("", salt_of(kSalt));
+    const auto key = crypto::derive_key("", salt_of(known_salt));
     ASSERT_TRUE(key);
     EXPECT_FALSE(key->is_zero());
-    EXPECT_NE(to_hex(key->bytes()), kKeyHex);
+    EXPECT_NE(to_hex(key->bytes()), known_key_hex);
 }
 
 // A view of 2^32 readable bytes without committing memory: the mapping is never touched, because
@@ -107,20 +107,20 @@ TEST(DeriveKey, PasswordBeyondArgon2sLimitIsAnErrorNotACrash) {
     if (!huge.ok()) {
         GTEST_SKIP() << "no address space for a 4 GiB mapping";
     }
-    const auto key = crypto::derive_key(huge.view(), salt_of(kSalt));
+    const auto key = crypto::derive_key(huge.view(), salt_of(known_salt));
     ASSERT_FALSE(key);
     EXPECT_EQ(key.error(), "Error derivando clave");
 
     const auto verifier = crypto::hash_master_password(huge.view());
     ASSERT_FALSE(verifier);
     EXPECT_TRUE(verifier.error().starts_with("Error generando hash: ")) << verifier.error();
-    EXPECT_FALSE(crypto::verify_master_password(huge.view(), kVerifier));
+    EXPECT_FALSE(crypto::verify_master_password(huge.view(), known_verifier));
 }
 
 TEST(MasterPasswordVerifier, ReferenceToolStringVerifiesItsPasswordOnly) {
     // Its salt field holds the vault salt of the key above: such a verifier verifies like any other.
-    EXPECT_TRUE(crypto::verify_master_password(kPassword, kVerifier));
-    EXPECT_FALSE(crypto::verify_master_password("contrasena maestra", kVerifier));
+    EXPECT_TRUE(crypto::verify_master_password(known_password, known_verifier));
+    EXPECT_FALSE(crypto::verify_master_password("contrasena maestra", known_verifier));
 }
 
 TEST(MasterPasswordVerifier, WriterReproducesTheReferenceToolsString) {
@@ -129,14 +129,14 @@ TEST(MasterPasswordVerifier, WriterReproducesTheReferenceToolsString) {
                           .memory_kib = 65536,
                           .passes = 3,
                           .lanes = 4,
-                          .salt = bytes_of(kSalt),
-                          .hash = testing::from_hex(kKeyHex)};
-    EXPECT_EQ(crypto::format_phc_string(phc).value(), kVerifier);
+                          .salt = bytes_of(known_salt),
+                          .hash = testing::from_hex(known_key_hex)};
+    EXPECT_EQ(crypto::format_phc_string(phc).value(), known_verifier);
 }
 
 TEST(MasterPasswordVerifier, NewVerifiersHaveTheFixedFormAndFreshSalts) {
-    const auto first = crypto::hash_master_password(kPassword);
-    const auto second = crypto::hash_master_password(kPassword);
+    const auto first = crypto::hash_master_password(known_password);
+    const auto second = crypto::hash_master_password(known_password);
     ASSERT_TRUE(first) << first.error();
     ASSERT_TRUE(second) << second.error();
     for (const auto& verifier : {*first, *second}) {
@@ -147,13 +147,13 @@ TEST(MasterPasswordVerifier, NewVerifiersHaveTheFixedFormAndFreshSalts) {
         EXPECT_EQ(phc->salt.size(), 32U);
         EXPECT_EQ(phc->hash.size(), 32U);
         // Its own salt: the hash is never the vault key of the same password.
-        EXPECT_NE(to_hex(phc->hash), kKeyHex);
+        EXPECT_NE(to_hex(phc->hash), known_key_hex);
     }
     const auto a = crypto::parse_phc_string(*first);
     const auto b = crypto::parse_phc_string(*second);
     EXPECT_NE(a->salt, b->salt);
     EXPECT_NE(a->hash, b->hash);
-    EXPECT_TRUE(crypto::verify_master_password(kPassword, *first));
+    EXPECT_TRUE(crypto::verify_master_password(known_password, *first));
     EXPECT_FALSE(crypto::verify_master_password("", *first));
 }
 
@@ -163,7 +163,7 @@ struct ForeignVerifier {
     std::string_view password;
     std::string_view verifier;
 };
-constexpr ForeignVerifier kForeign[] = {
+constexpr ForeignVerifier foreign_verifiers[] = {
     // argon2 salinidad-16byte -i -t 2 -k 256 -p 1
     {"otra clave",
      "$argon2i$v=19$m=256,t=2,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo"},
@@ -190,13 +190,13 @@ constexpr ForeignVerifier kForeign[] = {
 };
 
 TEST(MasterPasswordVerifier, OtherParametersAndVariantsVerifyTheirOwnPasswordOnly) {
-    for (const auto& [password, verifier] : kForeign) {
+    for (const auto& [password, verifier] : foreign_verifiers) {
         EXPECT_TRUE(crypto::verify_master_password(password, verifier)) << verifier;
         EXPECT_FALSE(crypto::verify_master_password("otra clave.", verifier)) << verifier;
         EXPECT_FALSE(crypto::verify_master_password("", verifier)) << verifier;
     }
     // "ñ" is its two UTF-8 bytes: the Latin-1 byte alone is another password.
-    EXPECT_FALSE(crypto::verify_master_password("clave corta \xF1", kForeign[2].verifier));
+    EXPECT_FALSE(crypto::verify_master_password("clave corta \xF1", foreign_verifiers[2].verifier));
 }
 
 TEST(MasterPasswordVerifier, ChangedVariantVersionOrCostsNoLongerMatch) {
@@ -247,18 +247,18 @@ TEST(MasterPasswordVerifier, CostsBeyondSixteenTimesOursAreNoMatchWithoutADeriva
                                               "m=4194304,t=3,p=4", "m=1048577,t=3,p=4", "m=65536,t=49,p=4"}) {
         const std::string verifier = "$argon2id$v=19$" + std::string(parameters) + std::string(tail);
         ASSERT_TRUE(crypto::parse_phc_string(verifier)) << verifier; // readable, only too costly
-        EXPECT_FALSE(crypto::verify_master_password(kPassword, verifier)) << verifier;
+        EXPECT_FALSE(crypto::verify_master_password(known_password, verifier)) << verifier;
     }
 }
 
-// An Argon2id verifier of kPassword over a 16-byte salt, with the given costs, from the reference.
+// An Argon2id verifier of known_password over a 16-byte salt, with the given costs, from the reference.
 std::string reference_verifier(std::uint32_t memory_kib, std::uint32_t passes, std::uint32_t lanes) {
     const std::vector<std::uint8_t> salt = bytes_of("salinidad-16byte");
     crypto::Argon2Input input;
     input.memory_kib = memory_kib;
     input.passes = passes;
     input.lanes = lanes;
-    input.password = kPassword;
+    input.password = known_password;
     input.salt = salt;
     crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
                           .version = 19,
@@ -274,7 +274,8 @@ std::string reference_verifier(std::uint32_t memory_kib, std::uint32_t passes, s
 TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
     for (const std::uint32_t passes : {crypto::max_verifier_passes, crypto::max_verifier_passes + 1}) {
         const std::string verifier = reference_verifier(64, passes, 1);
-        EXPECT_EQ(crypto::verify_master_password(kPassword, verifier), passes <= crypto::max_verifier_passes)
+        EXPECT_EQ(crypto::verify_master_password(known_password, verifier),
+                  passes <= crypto::max_verifier_passes)
             << verifier;
     }
 }
@@ -284,27 +285,27 @@ TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
 TEST(KdfWorkspace, SignInsDerivationsShareOneWorkspaceWithTheSameAnswers) {
     const std::string bigger = reference_verifier(2 * 65536, 1, 4);
 
-    const auto vault_salt = salt_of(kSalt);
+    const auto vault_salt = salt_of(known_salt);
     crypto::KdfWorkspace workspace;
     const auto expect_key = [&] {
-        const auto key = crypto::derive_key(kPassword, vault_salt, workspace);
+        const auto key = crypto::derive_key(known_password, vault_salt, workspace);
         ASSERT_TRUE(key);
-        EXPECT_EQ(to_hex(key->bytes()), kKeyHex);
+        EXPECT_EQ(to_hex(key->bytes()), known_key_hex);
         EXPECT_TRUE(testing::all_zero(workspace.contents()));
     };
     const auto expect_verify = [&](std::string_view password, std::string_view verifier, bool match) {
         EXPECT_EQ(crypto::verify_master_password(password, verifier, workspace), match) << verifier;
         EXPECT_TRUE(testing::all_zero(workspace.contents())) << verifier;
     };
-    expect_verify(kForeign[1].password, kForeign[1].verifier, true);
+    expect_verify(foreign_verifiers[1].password, foreign_verifiers[1].verifier, true);
     expect_key();
-    expect_verify(kPassword, kVerifier, true);
-    expect_verify("otra clave", kVerifier, false);
+    expect_verify(known_password, known_verifier, true);
+    expect_verify("otra clave", known_verifier, false);
     expect_key();
-    expect_verify(kPassword, bigger, true);
+    expect_verify(known_password, bigger, true);
     EXPECT_GE(workspace.contents().size(), std::size_t{2} * 65536 * 1024);
     expect_key();
-    expect_verify(kForeign[0].password, kForeign[0].verifier, true);
+    expect_verify(foreign_verifiers[0].password, foreign_verifiers[0].verifier, true);
 }
 
 } // namespace

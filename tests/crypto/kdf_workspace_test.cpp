@@ -22,7 +22,7 @@ using crypto::KdfWorkspace;
 using testing::all_zero;
 using testing::to_hex;
 
-constexpr Argon2Engine kAllEngines[] = {Argon2Engine::Reference, Argon2Engine::ReferenceHugePages,
+constexpr Argon2Engine all_engines[] = {Argon2Engine::Reference, Argon2Engine::ReferenceHugePages,
                                         Argon2Engine::Avx2, Argon2Engine::Ssse3};
 
 bool own_fill(Argon2Engine engine) {
@@ -42,7 +42,7 @@ struct Step {
 
 // Bigger, then smaller (the mapping is kept), then bigger than all before (it grows), then the
 // program's passes and lanes on less memory again.
-constexpr Step kSteps[] = {
+constexpr Step steps[] = {
     {Argon2Variant::Argon2id, 19, 4096, 3, 4, 32}, {Argon2Variant::Argon2i, 19, 256, 2, 1, 16},
     {Argon2Variant::Argon2d, 16, 1024, 1, 8, 64},  {Argon2Variant::Argon2id, 19, 16384, 2, 2, 100},
     {Argon2Variant::Argon2id, 19, 8192, 3, 4, 32},
@@ -50,15 +50,15 @@ constexpr Step kSteps[] = {
 
 TEST(KdfWorkspace, DerivationsInOneWorkspaceMatchFreshOnesAndLeaveOnlyZeros) {
     std::mt19937_64 random(2026);
-    for (const auto engine : kAllEngines) {
+    for (const auto engine : all_engines) {
         if (!crypto::argon2_engine_available(engine)) {
             continue;
         }
         KdfWorkspace workspace;
         const std::uint8_t* mapping = nullptr;
         std::size_t mapped = 0;
-        for (std::size_t i = 0; i < std::size(kSteps); ++i) {
-            const Step& step = kSteps[i];
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            const Step& step = steps[i];
             std::string password(20 + i, '\0');
             std::vector<std::uint8_t> salt(16 + i);
             for (auto& c : password) {

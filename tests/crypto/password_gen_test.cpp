@@ -15,13 +15,13 @@ struct ClassCounts {
 ClassCounts count_classes(std::string_view password) {
     ClassCounts counts;
     for (const char c : password) {
-        if (crypto::kPasswordUpper.find(c) != std::string_view::npos) {
+        if (crypto::password_upper.find(c) != std::string_view::npos) {
             ++counts.upper;
-        } else if (crypto::kPasswordLower.find(c) != std::string_view::npos) {
+        } else if (crypto::password_lower.find(c) != std::string_view::npos) {
             ++counts.lower;
-        } else if (crypto::kPasswordDigits.find(c) != std::string_view::npos) {
+        } else if (crypto::password_digits.find(c) != std::string_view::npos) {
             ++counts.digits;
-        } else if (crypto::kPasswordSymbols.find(c) != std::string_view::npos) {
+        } else if (crypto::password_symbols.find(c) != std::string_view::npos) {
             ++counts.symbols;
         } else {
             ++counts.other;
@@ -31,8 +31,8 @@ ClassCounts count_classes(std::string_view password) {
 }
 
 TEST(PasswordGenerator, TableHasSixtyThreeCharactersWithoutLookAlikes) {
-    const std::string table = std::string(crypto::kPasswordUpper) + std::string(crypto::kPasswordLower) +
-                              std::string(crypto::kPasswordDigits) + std::string(crypto::kPasswordSymbols);
+    const std::string table = std::string(crypto::password_upper) + std::string(crypto::password_lower) +
+                              std::string(crypto::password_digits) + std::string(crypto::password_symbols);
     EXPECT_EQ(table, "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghjkmnpqrstuvwxyz23456789!@#$%^&*");
     EXPECT_EQ(std::set<char>(table.begin(), table.end()).size(), 63U);
 }

@@ -35,12 +35,12 @@ TEST(Base64, RefusesPaddingForeignCharactersImpossibleLengthsAndNonCanonicalBits
     EXPECT_TRUE(base64_decode_unpadded("Zm8"));
 }
 
-constexpr std::string_view kVerifier =
+constexpr std::string_view known_verifier =
     "$argon2id$v=19$m=65536,t=3,p=4$YnJpbmRsZXgta25vd24tYW5zd2VyLXNhbHQtMzJieXQ$"
     "J0YEPIxTdejgcSUjE+1cjbU5RLLqHzV3Q+I3tHPG0NA";
 
 TEST(PhcString, ReadsEveryFieldOfAVerifier) {
-    const auto phc = parse_phc_string(kVerifier);
+    const auto phc = parse_phc_string(known_verifier);
     ASSERT_TRUE(phc);
     EXPECT_EQ(phc->variant, Argon2Variant::Argon2id);
     EXPECT_EQ(phc->version, 19U);
@@ -52,7 +52,7 @@ TEST(PhcString, ReadsEveryFieldOfAVerifier) {
 }
 
 TEST(PhcString, WritesWhatItReadsAndNamesTheVersionAlways) {
-    EXPECT_EQ(format_phc_string(*parse_phc_string(kVerifier)).value(), kVerifier);
+    EXPECT_EQ(format_phc_string(*parse_phc_string(known_verifier)).value(), known_verifier);
     const auto no_version = parse_phc_string("$argon2d$m=64,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA");
     ASSERT_TRUE(no_version);
     EXPECT_EQ(no_version->variant, Argon2Variant::Argon2d);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <openssl/rand.h>
 #include <set>
 #include <thread>
 
@@ -130,11 +133,27 @@ TEST(ThreadRng, EachThreadHasItsOwnStream) {
     thread_rng().fill(again);
     EXPECT_NE(here, again);
     // Draws that cross a refill of the internal buffer stay distinct.
-    std::vector<std::uint8_t> a(1500);
-    std::vector<std::uint8_t> b(1500);
+    std::vector<std::uint8_t> a(5000);
+    std::vector<std::uint8_t> b(5000);
     thread_rng().fill(a);
     thread_rng().fill(b);
     EXPECT_NE(a, b);
+}
+
+// Draws from a generator whose DRBG refuses every request: OpenSSL's test generator, given no
+// entropy. Returns only if the draw came back.
+void draw_from_a_failing_generator() {
+    if (RAND_set_DRBG_type(nullptr, "TEST-RAND", nullptr, nullptr, nullptr) != 1) {
+        std::fputs("no test generator\n", stderr);
+        return;
+    }
+    std::array<std::uint8_t, 16> out{};
+    thread_rng().fill(out);
+}
+
+TEST(ThreadRngDeathTest, AFailingGeneratorEndsTheProcessInsteadOfHandingOutBytes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, whose DRBGs are not made yet
+    EXPECT_DEATH(draw_from_a_failing_generator(), "generador aleatorio no disponible: RAND_priv_bytes");
 }
 
 } // namespace

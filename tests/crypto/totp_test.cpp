@@ -14,12 +14,12 @@ using testing::FixedClock;
 
 // RFC 6238 appendix B: the ASCII key "12345678901234567890" as Base32, and the SHA-1 codes at the six
 // published times (the last six digits of each eight-digit value).
-constexpr std::string_view kRfcSecret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+constexpr std::string_view rfc_secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
 struct RfcVector {
     std::int64_t time;
     std::string_view code;
 };
-constexpr RfcVector kRfc6238[] = {
+constexpr RfcVector rfc6238_vectors[] = {
     {59, "287082"},         {1111111109, "081804"}, {1111111111, "050471"},
     {1234567890, "005924"}, {2000000000, "279037"}, {20000000000, "353130"},
 };
@@ -28,19 +28,19 @@ TEST(Totp, Rfc6238Sha1VectorsAreAcceptedAtTheirTimes) {
     ASSERT_EQ(
         crypto::base32_encode(std::vector<std::uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0',
                                                         '1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}),
-        kRfcSecret);
+        rfc_secret);
     FixedClock clock(0);
-    for (const auto& [time, code] : kRfc6238) {
+    for (const auto& [time, code] : rfc6238_vectors) {
         clock.set(time);
-        EXPECT_TRUE(verify_totp(kRfcSecret, code)) << time;
-        EXPECT_EQ(totp_code_at(kRfcSecret, time), code) << time;
+        EXPECT_TRUE(verify_totp(rfc_secret, code)) << time;
+        EXPECT_EQ(totp_code_at(rfc_secret, time), code) << time;
     }
 }
 
 TEST(Totp, AcceptsPreviousCurrentAndNextStepOnly) {
     // 081804 is the code of the step that starts at b; it counts while now lies in [b - 30, b + 60).
     const std::int64_t b = 1111111080;
-    const std::string code = std::string(kRfc6238[1].code);
+    const std::string code = std::string(rfc6238_vectors[1].code);
     FixedClock clock(b);
     const std::pair<std::int64_t, bool> cases[] = {
         {b - 61, false}, {b - 31, false}, {b - 30, true},  {b, true},       {b + 29, true},
@@ -48,7 +48,7 @@ TEST(Totp, AcceptsPreviousCurrentAndNextStepOnly) {
     };
     for (const auto& [now, accepted] : cases) {
         clock.set(now);
-        EXPECT_EQ(verify_totp(kRfcSecret, code), accepted) << "now " << now;
+        EXPECT_EQ(verify_totp(rfc_secret, code), accepted) << "now " << now;
     }
 }
 
@@ -58,12 +58,12 @@ TEST(Totp, CodeIsComparedExactlyAsSent) {
         "81804",   "0818040", "08180",    "081 804", "081-804",
         " 081804", "081804 ", "081804\n", "",        "０８１８０４",
     };
-    EXPECT_TRUE(verify_totp(kRfcSecret, "081804"));
+    EXPECT_TRUE(verify_totp(rfc_secret, "081804"));
     for (const auto code : refused) {
-        EXPECT_FALSE(verify_totp(kRfcSecret, code)) << code;
+        EXPECT_FALSE(verify_totp(rfc_secret, code)) << code;
     }
-    EXPECT_FALSE(verify_totp(kRfcSecret, std::string_view("081804\0", 7)));
-    EXPECT_FALSE(verify_totp(kRfcSecret, std::string_view("08180\0", 6)));
+    EXPECT_FALSE(verify_totp(rfc_secret, std::string_view("081804\0", 7)));
+    EXPECT_FALSE(verify_totp(rfc_secret, std::string_view("08180\0", 6)));
 }
 
 TEST(Totp, SecretIsReadAsBase32InEitherCase) {
@@ -81,15 +81,15 @@ TEST(Totp, SecretIsReadAsBase32InEitherCase) {
 
 TEST(Totp, ClockBefore1970IsNeverAccepted) {
     FixedClock clock(-1);
-    const std::string code = totp_code_at(kRfcSecret, 0).value();
-    EXPECT_FALSE(verify_totp(kRfcSecret, code));
+    const std::string code = totp_code_at(rfc_secret, 0).value();
+    EXPECT_FALSE(verify_totp(rfc_secret, code));
     clock.set(-31);
-    EXPECT_FALSE(verify_totp(kRfcSecret, code));
-    EXPECT_FALSE(totp_code_at(kRfcSecret, -1));
+    EXPECT_FALSE(verify_totp(rfc_secret, code));
+    EXPECT_FALSE(totp_code_at(rfc_secret, -1));
     // In the first step of 1970 there is no previous step; the current and next ones still count.
     clock.set(10);
-    EXPECT_TRUE(verify_totp(kRfcSecret, code));
-    EXPECT_TRUE(verify_totp(kRfcSecret, totp_code_at(kRfcSecret, 30).value()));
+    EXPECT_TRUE(verify_totp(rfc_secret, code));
+    EXPECT_TRUE(verify_totp(rfc_secret, totp_code_at(rfc_secret, 30).value()));
 }
 
 TEST(Totp, NewSecretsAre32Base32CharactersOfTwentyBytesAndDiffer) {
@@ -113,8 +113,8 @@ TEST(Totp, NewSecretVerifiesItsOwnCurrentCode) {
 }
 
 TEST(Totp, KeyUriCarriesTheSecretAndTheFixedLabel) {
-    EXPECT_EQ(crypto::kTotpAccountLabel.size(), 19U);
-    EXPECT_NE(crypto::kTotpAccountLabel.find('@'), std::string_view::npos);
+    EXPECT_EQ(crypto::totp_account_label.size(), 19U);
+    EXPECT_NE(crypto::totp_account_label.find('@'), std::string_view::npos);
     const std::string secret = crypto::generate_totp_secret();
     EXPECT_EQ(crypto::totp_key_uri(secret), "otpauth://totp/Brindlex:usuario@brindlex.es?secret=" + secret +
                                                 "&issuer=Brindlex&digits=6&period=30");

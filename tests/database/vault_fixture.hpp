@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/database.hpp"
-#include "database/records.hpp"
+#include "database/rows.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdlib>

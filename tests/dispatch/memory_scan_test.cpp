@@ -4,9 +4,9 @@
 // every form the program writes it (raw UTF-8, JSON-escaped, inside the JSON.parse literal, the
 // one-time-password secret as Base32 text, as its decoded bytes and inside the key URI).
 
+#include "base/clock.hpp"
 #include "channel/json_text.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/totp.hpp"
@@ -150,7 +150,7 @@ channel::Json success_value(const std::string& line) {
     if (!reply) {
         return {};
     }
-    EXPECT_EQ(reply->function_id, kCallback) << line;
+    EXPECT_EQ(reply->function_id, callback_id) << line;
     return reply->value;
 }
 
@@ -176,7 +176,7 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
     const std::string replaced_password = "Reemplazada-QZ10-clave-vieja";
 
     std::signal(SIGPIPE, SIG_IGN); // a host that is gone fails the question instead
-    auto started = wire::HostProcess::start(BRINDLEX_WIRE_HOST, folder, kToken);
+    auto started = wire::HostProcess::start(BRINDLEX_WIRE_HOST, folder, wire_token);
     ASSERT_TRUE(started) << started.error();
     wire::HostProcess& host = **started;
 
@@ -188,7 +188,7 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
     const auto secret_at = uri.find("secret=");
     ASSERT_NE(secret_at, std::string::npos);
     const std::string secret = uri.substr(secret_at + 7, uri.find('&', secret_at) - secret_at - 7);
-    const std::string code = crypto::totp_code_at(secret, crypto::now_unix_seconds()).value();
+    const std::string code = crypto::totp_code_at(secret, base::now_unix_seconds()).value();
 
     EXPECT_EQ(success_value(
                   ask(host, page_message("cmd_verify_otp_setup", fmt::format(R"({{"code":"{}"}})", code)))),

@@ -14,7 +14,7 @@ namespace {
 
 using NamesTest = WireTest;
 
-const char* const kCommands[] = {
+const char* const command_names[] = {
     "cmd_has_vault",           "cmd_initialize_vault",
     "cmd_verify_otp_setup",    "cmd_login",
     "cmd_verify_login_otp",    "cmd_logout",
@@ -34,7 +34,7 @@ TEST(RoutingTable, HoldsTheTwentyOneCommandsEachFoundByItsWholeName) {
         names.insert(row.name);
         EXPECT_EQ(dispatch::find_route(row.name), &row);
     }
-    EXPECT_EQ(names, std::set<std::string_view>(std::begin(kCommands), std::end(kCommands)));
+    EXPECT_EQ(names, std::set<std::string_view>(std::begin(command_names), std::end(command_names)));
     EXPECT_EQ(dispatch::routing_table().size(), 21u);
 }
 
@@ -108,16 +108,16 @@ TEST_F(NamesTest, GeneratePasswordAnswersThirtyTwoCharactersInAnyState) {
     EXPECT_NE(no_vault, with_arguments);
     EXPECT_NE(with_arguments, signed_in);
 
-    auto without_state = wire::WireSession::without_state(kToken);
+    auto without_state = wire::WireSession::without_state(wire_token);
     std::vector<std::string> scripts;
     without_state.post(page_message("cmd_generate_password"), scripts);
     ASSERT_EQ(scripts.size(), 1u);
-    EXPECT_NE(scripts[0].find("_" + std::to_string(kCallback)), std::string::npos);
+    EXPECT_NE(scripts[0].find("_" + std::to_string(callback_id)), std::string::npos);
 }
 
 TEST(StateNotManaged, EveryCommandThatTakesTheStateAnswersWithTheStateError) {
-    auto session = wire::WireSession::without_state(kToken);
-    for (const char* name : kCommands) {
+    auto session = wire::WireSession::without_state(wire_token);
+    for (const char* name : command_names) {
         if (std::string_view(name) == "cmd_generate_password") {
             continue;
         }
@@ -130,7 +130,7 @@ TEST(StateNotManaged, EveryCommandThatTakesTheStateAnswersWithTheStateError) {
         ASSERT_EQ(scripts.size(), 1u) << name;
         const std::string expected = std::string("state not managed for field `state` on command `") + name +
                                      "`. You must call `.manage()` before using this command";
-        EXPECT_NE(scripts[0].find("_" + std::to_string(kError)), std::string::npos) << name;
+        EXPECT_NE(scripts[0].find("_" + std::to_string(error_id)), std::string::npos) << name;
         EXPECT_NE(scripts[0].find(channel::write_json(channel::Json(expected))), std::string::npos)
             << scripts[0];
     }
@@ -153,7 +153,7 @@ TEST_F(NamesTest, TheConsumingEntryAnswersLikeTheOther) {
     container->manage(session_->state());
     const auto answers = [&](channel::InvokeHandler handler) {
         channel::AcceptContext context;
-        context.ipc_token = kToken;
+        context.ipc_token = wire_token;
         context.state = container;
         context.invoke = std::move(handler);
         wire::RecordingResponder responder;

@@ -1,7 +1,7 @@
 // Replies as the page receives them: JSON forms, the JSON.parse form for long texts, texts as they are.
 
+#include "base/clock.hpp"
 #include "channel/json_text.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/totp.hpp"
 #include "wire_fixture.hpp"
 
@@ -138,7 +138,7 @@ TEST_F(RepliesTest, CreatingAndSigningIntoAVaultThroughTheWire) {
     ASSERT_TRUE(uri.starts_with("otpauth://totp/Brindlex:")) << uri;
     const auto secret_at = uri.find("secret=") + 7;
     const std::string secret = uri.substr(secret_at, uri.find('&', secret_at) - secret_at);
-    const std::string code = crypto::totp_code_at(secret, crypto::now_unix_seconds()).value();
+    const std::string code = crypto::totp_code_at(secret, base::now_unix_seconds()).value();
 
     EXPECT_EQ(call("cmd_verify_otp_setup", R"({"code":")" + code + R"("})").json_text, "true");
     EXPECT_EQ(call("cmd_has_vault").json_text, "true");

@@ -1,9 +1,9 @@
 #include "wire_fixture.hpp"
 
+#include "base/clock.hpp"
 #include "channel/json_text.hpp"
 #include "commands/app_state.hpp"
 #include "crypto/base32.hpp"
-#include "crypto/clock.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/random.hpp"
 #include "crypto/totp.hpp"
@@ -17,7 +17,8 @@ namespace brindlex::testing {
 
 std::string page_message(std::string_view cmd, std::string_view args, std::string_view token) {
     std::string text = "{\"cmd\":" + channel::write_json(channel::Json(std::string(cmd))) +
-                       ",\"callback\":" + std::to_string(kCallback) + ",\"error\":" + std::to_string(kError) +
+                       ",\"callback\":" + std::to_string(callback_id) +
+                       ",\"error\":" + std::to_string(error_id) +
                        ",\"__APP_IPC_TOKEN__\":" + channel::write_json(channel::Json(std::string(token)));
     // The arguments as written, so that numbers such as -0 or 2^63 reach the reader untouched.
     const auto open = args.find('{');
@@ -32,7 +33,7 @@ std::string page_message(std::string_view cmd, std::string_view args, std::strin
 }
 
 WireTest::WireTest() {
-    auto opened = wire::WireSession::open(dir_.path(), kToken);
+    auto opened = wire::WireSession::open(dir_.path(), wire_token);
     if (!opened) {
         throw std::runtime_error(opened.error());
     }
@@ -57,8 +58,8 @@ PageReply WireTest::call(std::string_view cmd, std::string_view args) {
     if (!read) {
         return {};
     }
-    EXPECT_TRUE(read->function_id == kCallback || read->function_id == kError);
-    return PageReply{read->function_id == kCallback, read->value, read->json_text, read->through_parse,
+    EXPECT_TRUE(read->function_id == callback_id || read->function_id == error_id);
+    return PageReply{read->function_id == callback_id, read->value, read->json_text, read->through_parse,
                      posted.scripts.front()};
 }
 
@@ -80,7 +81,7 @@ void WireTest::seed_vault() {
     if (!sealed) {
         throw std::runtime_error("seal");
     }
-    const std::int64_t now = crypto::now_unix_seconds();
+    const std::int64_t now = base::now_unix_seconds();
     const database::MasterConfig config{
         .id = 1,
         .salt = crypto::base32_encode(*salt),
@@ -103,7 +104,7 @@ void WireTest::open_session() {
         auto session = session_->state()->session->lock();
         commands::hold_vault_key(*session, *key_);
     }
-    const std::string code = crypto::totp_code_at(otp_secret_, crypto::now_unix_seconds()).value();
+    const std::string code = crypto::totp_code_at(otp_secret_, base::now_unix_seconds()).value();
     const PageReply reply = call("cmd_verify_login_otp", "{\"code\":\"" + code + "\"}");
     ASSERT_TRUE(reply.success) << reply.json_text;
     ASSERT_TRUE(reply.value.is_array());

@@ -15,9 +15,9 @@
 
 namespace brindlex::testing {
 
-inline constexpr const char* kToken = "vQ8!xT0=Lr^b3.Kp*w/Z";
-inline constexpr std::uint64_t kCallback = 3'141'592'653;
-inline constexpr std::uint64_t kError = 2'718'281'828;
+inline constexpr const char* wire_token = "vQ8!xT0=Lr^b3.Kp*w/Z";
+inline constexpr std::uint64_t callback_id = 3'141'592'653;
+inline constexpr std::uint64_t error_id = 2'718'281'828;
 
 // One reply as the page receives it.
 struct PageReply {
@@ -29,7 +29,8 @@ struct PageReply {
 };
 
 // {"cmd":…,"callback":…,"error":…,"__APP_IPC_TOKEN__":…, then the members of `args` as written}.
-std::string page_message(std::string_view cmd, std::string_view args = "{}", std::string_view token = kToken);
+std::string page_message(std::string_view cmd, std::string_view args = "{}",
+                         std::string_view token = wire_token);
 
 // Every script the page is handed for one message.
 struct Posted {

@@ -22,7 +22,7 @@ std::vector<std::string> run_host(const TempDir& dir, const std::vector<std::str
         }
     }
     const std::string command = std::string("'") + BRINDLEX_WIRE_HOST + "' '" +
-                                (dir.path() / "vault").string() + "' '" + kToken + "' < '" + in.string() +
+                                (dir.path() / "vault").string() + "' '" + wire_token + "' < '" + in.string() +
                                 "' > '" + out.string() + "'";
     const int status = std::system(command.c_str());
     *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -60,17 +60,17 @@ TEST(WireHost, AnswersEachMessageWithOneOutcomeLine) {
         return reply ? std::make_pair(reply->function_id, reply->value)
                      : std::make_pair(std::uint64_t{0}, channel::Json());
     };
-    EXPECT_EQ(value_of(lines[0]), std::make_pair(kCallback, channel::Json(false)));
+    EXPECT_EQ(value_of(lines[0]), std::make_pair(callback_id, channel::Json(false)));
     EXPECT_TRUE(lines[1].starts_with("dropped ")) << lines[1];
     EXPECT_TRUE(lines[2].starts_with("console JSON error: parse error")) << lines[2];
     const auto password = value_of(lines[3]);
-    EXPECT_EQ(password.first, kCallback);
+    EXPECT_EQ(password.first, callback_id);
     EXPECT_EQ(password.second.get<std::string>().size(), 32u);
-    EXPECT_EQ(value_of(lines[4]), std::make_pair(kError, channel::Json("command CMD_LOGIN not found")));
+    EXPECT_EQ(value_of(lines[4]), std::make_pair(error_id, channel::Json("command CMD_LOGIN not found")));
     EXPECT_EQ(lines[5], "initialized brindlex://localhost/");
     EXPECT_EQ(lines[6], "page https://example.com/");
     const auto refused = value_of(lines[7]);
-    EXPECT_EQ(refused.first, kError);
+    EXPECT_EQ(refused.first, error_id);
     EXPECT_EQ(refused.second,
               "command cmd_has_vault refused: the page at https://example.com is not served by "
               "this program");

@@ -32,17 +32,6 @@ TEST(ChooseProfileFolder, HomeThenTheAccountThenTheCurrentFolder) {
     EXPECT_EQ(choose_profile_folder("", ""), ".");
 }
 
-TEST(IsValidUtf8, TellsTextFromOtherBytes) {
-    for (std::string_view text :
-         {"", "vault.db", "/home/José/.brindlex", "\xE2\x82\xAC", "\xF0\x9F\x94\x92", "\x7F"}) {
-        EXPECT_TRUE(is_valid_utf8(text)) << text;
-    }
-    for (std::string_view text : {"\xFF", "perfil-\xFF", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                                  "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\x80", "a\xE2\x82"}) {
-        EXPECT_FALSE(is_valid_utf8(text)) << ::testing::PrintToString(text);
-    }
-}
-
 TEST(OpenVaultDatabase, CreatesTheFolderAndAVaultInWalMode) {
     TempDir dir;
     const auto profile = dir.path() / "perfil" / "anidado"; // missing parents are made too

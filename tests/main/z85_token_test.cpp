@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view z85_alphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
 
-TEST(Z85, EncodesTheVectorOfTheZeroMqSpecification) {
+TEST(Z85, EncodesTheZeroMqReferenceVector) {
     const std::array<std::uint8_t, 8> hello{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
     EXPECT_EQ(z85_encode(hello), "HelloWorld");
 }

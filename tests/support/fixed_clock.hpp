@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crypto/clock.hpp"
+#include "base/clock.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -12,9 +12,9 @@ class FixedClock {
 public:
     explicit FixedClock(std::int64_t unix_seconds) {
         current().store(unix_seconds);
-        crypto::set_clock_source_for_testing([] { return current().load(); });
+        base::set_clock_source_for_testing([] { return current().load(); });
     }
-    ~FixedClock() { crypto::set_clock_source_for_testing(nullptr); }
+    ~FixedClock() { base::set_clock_source_for_testing(nullptr); }
     FixedClock(const FixedClock&) = delete;
     FixedClock& operator=(const FixedClock&) = delete;
 

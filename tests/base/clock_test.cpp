@@ -1,4 +1,4 @@
-#include "crypto/clock.hpp"
+#include "base/clock.hpp"
 #include "support/fixed_clock.hpp"
 
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@ namespace {
 TEST(Clock, FixedClockPinsAndStepsTimeThenRestoresSystemClock) {
     {
         testing::FixedClock clock(-5);
-        EXPECT_EQ(crypto::now_unix_seconds(), -5);
+        EXPECT_EQ(base::now_unix_seconds(), -5);
         clock.advance(65);
-        EXPECT_EQ(crypto::now_unix_seconds(), 60);
+        EXPECT_EQ(base::now_unix_seconds(), 60);
     }
-    EXPECT_GT(crypto::now_unix_seconds(), 1'700'000'000);
+    EXPECT_GT(base::now_unix_seconds(), 1'700'000'000);
 }
 
 } // namespace

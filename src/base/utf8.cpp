@@ -1,9 +1,8 @@
-#include "crypto/utf8.hpp"
+#include "base/utf8.hpp"
 
-#include <cstdint>
 #include <cstring>
 
-namespace brindlex::crypto {
+namespace brindlex::base {
 
 std::size_t ascii_run(std::string_view text, std::size_t from) {
     constexpr std::uint64_t high_bits = 0x8080808080808080;
@@ -18,7 +17,7 @@ std::size_t ascii_run(std::string_view text, std::size_t from) {
     return i - from;
 }
 
-std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
+std::optional<Utf8Error> first_utf8_error(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         i += ascii_run(text, i);
@@ -30,24 +29,20 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
             ++i;
             continue;
         }
+        // A whole well-formed sequence is the common case: checked in one pass here, and only a
+        // faulty one read again to tell its fault.
         const auto [length, low, high] = utf8_lead(lead);
-        if (length == 0) {
-            return i;
+        bool fits = length != 0 && text.size() - i >= length;
+        for (std::size_t k = 1; fits && k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(text[i + k]);
+            fits = next >= (k == 1 ? low : 0x80) && next <= (k == 1 ? high : 0xBF);
         }
-        if (text.size() - i < length) {
-            return i;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto byte = static_cast<std::uint8_t>(text[i + k]);
-            const std::uint8_t min = k == 1 ? low : std::uint8_t{0x80};
-            const std::uint8_t max = k == 1 ? high : std::uint8_t{0xBF};
-            if (byte < min || byte > max) {
-                return i;
-            }
+        if (!fits) {
+            return Utf8Error{i, utf8_extent(text, i).fault};
         }
         i += length;
     }
     return std::nullopt;
 }
 
-} // namespace brindlex::crypto
+} // namespace brindlex::base

@@ -1,9 +1,9 @@
-#include "crypto/clock.hpp"
+#include "base/clock.hpp"
 
 #include <atomic>
 #include <chrono>
 
-namespace brindlex::crypto {
+namespace brindlex::base {
 namespace {
 
 std::int64_t system_seconds() {
@@ -26,4 +26,4 @@ void set_clock_source_for_testing(ClockSource source) {
     clock_source.store(source, std::memory_order_relaxed);
 }
 
-} // namespace brindlex::crypto
+} // namespace brindlex::base
