@@ -194,14 +194,17 @@ SignInVault& sign_in_vault(int credentials) {
     return *vault;
 }
 
-// Runs `work`, then `yardstick`, in every round, one right after the other, so that both see the same
-// machine. The round's time is the work's; the counter `name` is the ratio of the two sums.
-template <class Work, class Yardstick>
-void time_against_yardstick(benchmark::State& bench, const char* name, Work work, Yardstick yardstick) {
+// Runs `prepare` (untimed), then `work`, then `yardstick`, in every round, one right after the other,
+// so that work and yardstick see the same machine. The round's time is the work's; the counter `name`
+// is the ratio of the two sums.
+template <class Prepare, class Work, class Yardstick>
+void time_against_yardstick(benchmark::State& bench, const char* name, Prepare prepare, Work work,
+                            Yardstick yardstick) {
     using clock = std::chrono::steady_clock;
     double work_seconds = 0;
     double yardstick_seconds = 0;
     for (auto _ : bench) {
+        prepare();
         const auto start = clock::now();
         work();
         const auto worked = clock::now();
@@ -221,10 +224,12 @@ void BM_SignIn(benchmark::State& bench) {
     const int credentials = static_cast<int>(bench.range(0));
     SignInVault& vault = sign_in_vault(credentials);
     const std::string login = message("cmd_login", R"(,"masterPassword":"Contraseña-Maestra-2024")");
+    std::string verify;
     time_against_yardstick(
         bench, "vs_two_derivations",
+        // The code follows the real clock, so each round writes its own message before timing starts.
+        [&] { verify = message("cmd_verify_login_otp", R"(,"code":")" + vault.code() + "\""); },
         [&] {
-            const std::string verify = message("cmd_verify_login_otp", R"(,"code":")" + vault.code() + "\"");
             check(vault.post(login).status == channel::AcceptStatus::dispatched, "login");
             check(vault.post(verify).status == channel::AcceptStatus::dispatched, "verify");
         },
@@ -335,7 +340,7 @@ void BM_ReadJson(benchmark::State& bench) {
     const std::string text = reader_text(bench.range(0));
     const int repeats = bench.range(0) == 0 ? 1'000 : 1;
     time_against_yardstick(
-        bench, "vs_library_parse",
+        bench, "vs_library_parse", [] {},
         [&] {
             for (int i = 0; i < repeats; ++i) {
                 auto value = channel::read_json(text);
