@@ -285,7 +285,7 @@ void BM_SignInReplySend(benchmark::State& bench) {
     for (auto _ : bench) {
         channel::reply_lent_credentials(
             channel::ReplyMeans(vault.responder, 1, 2),
-            commands::LentCredentials(vault.state->db->lock(), vault.state->session->lock()));
+            commands::LentCredentials({vault.state->db->lock(), vault.state->session->lock()}));
     }
     bench.counters["reply_bytes"] = static_cast<double>(vault.responder.last_size);
 }

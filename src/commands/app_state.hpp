@@ -65,20 +65,23 @@ struct AppState {
     std::shared_ptr<Guarded<SessionState>> session;
 };
 
-// The session's credential list lent out with both mutexes held (taken db first, released session
-// first when this is dropped), so that a reply can be written from the list as it stands instead of
-// from a copy.
+// Both mutexes of an open session, taken db first. Declared in locking order: destruction releases
+// the session first, then the database.
+struct OpenSession {
+    Guarded<database::Database>::Guard db;
+    Guarded<SessionState>::Guard session;
+};
+
+// The session's credential list lent out with both mutexes held, so that a reply can be written from
+// the list as it stands instead of from a copy.
 class LentCredentials {
 public:
-    LentCredentials(Guarded<database::Database>::Guard db, Guarded<SessionState>::Guard session)
-        : db_(std::move(db)), session_(std::move(session)) {}
+    explicit LentCredentials(OpenSession locks) : locks_(std::move(locks)) {}
 
-    const std::vector<CredentialPlaintext>& list() const { return session_->credential_cache; }
+    const std::vector<CredentialPlaintext>& list() const { return locks_.session->credential_cache; }
 
 private:
-    // Declared in locking order: destruction releases them the other way round.
-    Guarded<database::Database>::Guard db_;
-    Guarded<SessionState>::Guard session_;
+    OpenSession locks_;
 };
 
 // Takes over the opened database and pairs it with an empty session.

@@ -79,7 +79,7 @@ CommandResult<LentCredentials> verify_login_otp_lent(std::string code, AppState&
     std::vector<CredentialPlaintext> loaded = decrypt_all_credentials(std::move(*rows), session->vault_key);
     release_credentials(session->credential_cache);
     session->credential_cache = std::move(loaded);
-    return LentCredentials(std::move(db), std::move(session));
+    return LentCredentials({std::move(db), std::move(session)});
 }
 
 CommandResult<std::vector<CredentialPlaintext>> cmd_verify_login_otp(std::string code, AppState& state) {

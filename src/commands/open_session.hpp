@@ -10,13 +10,6 @@
 
 namespace brindlex::commands {
 
-// Both mutexes of an open session, taken db first. Declared in locking order: destruction releases
-// the session first, then the database.
-struct OpenSession {
-    Guarded<database::Database>::Guard db;
-    Guarded<SessionState>::Guard session;
-};
-
 // For the commands that read the session alone: only the session mutex, the database left free.
 std::expected<Guarded<SessionState>::Guard, CommandError> lock_open_session(AppState& state);
 
