@@ -4,9 +4,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Key, totp, withApp } from './lib/app.mjs';
+import { signIn, waitForSignIn } from './lib/vault.mjs';
 
 const MASTER = 'Maestra#Segura2024';
 const SLOW = { timeout: 30000 };
+const signInOptions = { password: MASTER, slow: SLOW };
 
 // ---- screens ------------------------------------------------------------------------------------
 
@@ -21,23 +23,6 @@ async function createVault(app) {
   await app.type('#otpCode', totp(secret));
   await app.clickButton('Verificar y Completar');
   return secret;
-}
-
-async function waitForSignIn(app) {
-  await app.waitUntil(
-    async () => (await app.exists('#masterPassword')) && !(await app.exists('#confirmPassword'))
-      && !(await app.exists('.workspace')),
-    'the sign-in screen', SLOW);
-}
-
-async function signIn(app, secret) {
-  await waitForSignIn(app);
-  await app.type('#masterPassword', MASTER);
-  await app.clickButton('Ingresar');
-  await app.waitFor('#otpCode', SLOW);
-  await app.type('#otpCode', totp(secret));
-  await app.clickButton('Verificar OTP');
-  await app.waitFor('.workspace', SLOW);
 }
 
 // ---- workspace reading --------------------------------------------------------------------------
@@ -107,7 +92,7 @@ test('add, edit, delete, duplicate refusal, theme across restart, sign-out and a
   { timeout: 240000 }, () =>
     withApp({ name: 'forms-settings' }, async (app) => {
       const secret = await createVault(app);
-      await signIn(app, secret);
+      await signIn(app, secret, signInOptions);
 
       await addCredential(app, {
         service: 'Alfa', username: 'alfa@correo.es', password: 'Alfa-1', url: 'https://alfa.es',
@@ -199,24 +184,24 @@ test('add, edit, delete, duplicate refusal, theme across restart, sign-out and a
       await app.waitForText('.theme-option.active', 'Oscuro');
       assert.equal(await app.script('return document.documentElement.dataset.theme'), 'dark');
       await app.restart();
-      await waitForSignIn(app);
+      await waitForSignIn(app, SLOW);
       assert.equal(await app.script('return document.documentElement.dataset.theme'), 'dark');
       assert.equal(await app.script("return localStorage.getItem('bx_theme')"), 'dark');
 
       // 7. Sign out from the settings page: straight to the sign-in screen.
-      await signIn(app, secret);
+      await signIn(app, secret, signInOptions);
       await app.clickButton('Configuración');
       const active = await app.waitFor('.theme-option.active');
       assert.ok((await active.getText()).includes('Oscuro'));
       assert.ok((await active.getText()).includes('\u2713'));
       await app.clickButton('Cerrar');
-      await waitForSignIn(app);
+      await waitForSignIn(app, SLOW);
       assert.equal(await app.exists('.modal'), false);
       const afterLogout = await app.command('cmd_get_credentials');
       assert.equal(afterLogout.ok, false);
 
       // 8. A fresh sign-in shows what was saved, and the native side holds the same.
-      await signIn(app, secret);
+      await signIn(app, secret, signInOptions);
       const freshRows = await rows(app);
       const sortRows = (list) => [...list].sort(([a], [b]) => a.localeCompare(b));
       assert.deepEqual(sortRows(freshRows), sortRows(savedRows));
@@ -232,7 +217,7 @@ test('a password copied from the generator is gone from the clipboard 30 s later
   { timeout: 120000 }, () =>
     withApp({ name: 'generator-clipboard' }, async (app) => {
       const secret = await createVault(app);
-      await signIn(app, secret);
+      await signIn(app, secret, signInOptions);
       await openAddForm(app);
       await app.click('button[title="Generar contraseña"]');
       const generated = await app.waitUntil(async () => {

@@ -12,7 +12,7 @@
 import { execFileSync } from 'node:child_process';
 import { ensureDisplay, toolPath } from './app.mjs';
 import { programProcesses, scanProcess } from './memscan.mjs';
-import { currentCode, SLOW } from './vault.mjs';
+import { currentCode, signIn, SLOW, waitForSignIn } from './vault.mjs';
 
 // The texts are ours alone, so a hit can only be a copy of what the program was given. The master
 // password meets the set-up screen's five rules.
@@ -32,23 +32,6 @@ async function typeKeys(app, css, text) {
   // The keys reach the page later than xtype ends; only the length comes back, never the text.
   await app.waitUntil(async () => (await app.script(
     'return document.querySelector(arguments[0]).value.length', css)) === text.length, `${css} typed`);
-}
-
-async function waitForSignIn(app) {
-  await app.waitUntil(
-    async () => (await app.exists('#masterPassword')) && !(await app.exists('#confirmPassword'))
-      && !(await app.exists('.workspace')),
-    'the sign-in screen', SLOW);
-}
-
-async function signIn(app, secret) {
-  await waitForSignIn(app);
-  await typeKeys(app, '#masterPassword', master_marker);
-  await app.clickButton('Ingresar');
-  await app.waitFor('#otpCode', SLOW);
-  await app.type('#otpCode', await currentCode(secret));
-  await app.clickButton('Verificar OTP');
-  await app.waitFor('.workspace', SLOW);
 }
 
 async function signOut(app) {
@@ -79,7 +62,7 @@ export async function vaultRoad(app, { credentials = credential_markers.length }
   await app.type('#otpCode', await currentCode(secret));
   await app.clickButton('Verificar y Completar');
 
-  await signIn(app, secret);
+  await signIn(app, secret, { password: master_marker, typePassword: typeKeys });
   for (const fields of added) {
     await app.click('.content-header .primary-button');
     await app.waitForText('.content-header h1', 'Agregar Credencial');
@@ -93,7 +76,7 @@ export async function vaultRoad(app, { credentials = credential_markers.length }
   await openFirstRow(app, true);
   await signOut(app);
 
-  await signIn(app, secret);
+  await signIn(app, secret, { password: master_marker, typePassword: typeKeys });
   await openFirstRow(app, false);
   await signOut(app);
 

@@ -5,8 +5,8 @@
 //   await signIn(app, uri);                                        // the workspace is shown
 //
 // Exports: PASSWORD, SLOW (a wait long enough for key derivation on a loaded machine),
-// currentCode(uri), ok(app, name, args), pageBatch(app, calls), seedVault, signIn, textOf(app, css),
-// waitText(app, css, text).
+// currentCode(uri), ok(app, name, args), pageBatch(app, calls), seedVault, waitForSignIn(app, slow),
+// signIn(app, uri, {password, typePassword, slow}), textOf(app, css), waitText(app, css, text).
 
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -82,13 +82,26 @@ export async function seedVault(app, { records = [], collections = [], bulk = 0,
   return uri;
 }
 
-export async function signIn(app, uri) {
-  await app.type('#masterPassword', PASSWORD);
+/** Waits for the sign-in screen of an existing vault: no set-up form, no workspace. */
+export function waitForSignIn(app, slow = SLOW) {
+  return app.waitUntil(
+    async () => (await app.exists('#masterPassword')) && !(await app.exists('#confirmPassword'))
+      && !(await app.exists('.workspace')),
+    'the sign-in screen', slow);
+}
+
+/**
+ * From the sign-in screen to the unlocked workspace through the real screens. `typePassword` types
+ * the master password (WebDriver's typing unless given); `slow` bounds the waits on key derivation.
+ */
+export async function signIn(app, uri, { password = PASSWORD, typePassword = (a, css, text) => a.type(css, text), slow = SLOW } = {}) {
+  await waitForSignIn(app, slow);
+  await typePassword(app, '#masterPassword', password);
   await app.clickButton('Ingresar');
-  await app.waitFor('.otp-step', { ...SLOW, visible: true });
+  await app.waitFor('.otp-step', { ...slow, visible: true });
   await app.type('#otpCode', await currentCode(uri));
   await app.clickButton('Verificar OTP');
-  await app.waitFor('.workspace', { ...SLOW, visible: true });
+  await app.waitFor('.workspace', { ...slow, visible: true });
   await waitText(app, '.statusbar', 'Bóveda desbloqueada');
 }
 
