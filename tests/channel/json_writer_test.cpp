@@ -4,8 +4,8 @@
 
 #include "channel/json_text.hpp"
 #include "channel/json_writer.hpp"
-#include "channel/record_forms.hpp"
 #include "channel/replies.hpp"
+#include "support/record_json.hpp"
 #include "wire_host/recording_responder.hpp"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // kind: exactly one reply every time, and a failed decode changes nothing because no body runs.
 
 #include "channel/json_text.hpp"
-#include "channel/record_forms.hpp"
 #include "commands/app_state.hpp"
 #include "dispatch/routing.hpp"
+#include "support/record_json.hpp"
 #include "wire_fixture.hpp"
 
 #include <set>

@@ -1,4 +1,4 @@
-#include "channel/record_forms.hpp"
+#include "support/record_json.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
