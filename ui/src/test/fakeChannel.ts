@@ -95,9 +95,9 @@ export function installFakeChannel(answers: Answers = {}, options: FakeChannelOp
   };
 
   const ipc = (request: Record<string, unknown>) => {
-    const text = JSON.stringify(request);
-    channel.posted.push(JSON.parse(text) as Record<string, unknown>);
-    const { cmd, callback, error, ...args } = JSON.parse(text) as Record<string, unknown>;
+    const posted = JSON.parse(JSON.stringify(request)) as Record<string, unknown>;
+    channel.posted.push(posted);
+    const { cmd, callback, error, ...args } = posted;
     const name = String(cmd);
     channel.sent.push({ cmd: name, args });
     const handler = table.get(name);
