@@ -25,7 +25,7 @@ bool is_required(Field field) {
 }
 
 std::string not_a_string(const Json& value) {
-    return fmt::format("invalid type: {}, expected a string", describe_value(value));
+    return invalid_type(value, "a string");
 }
 
 // Partly read record: which fields have been met, and their values.
@@ -81,8 +81,7 @@ std::string too_short(std::size_t length) {
 }
 
 std::string not_a_request(const Json& value) {
-    return fmt::format("invalid type: {}, expected {}", describe_value(value),
-                       create_credential_request_expecting());
+    return invalid_type(value, create_credential_request_expecting());
 }
 
 } // namespace

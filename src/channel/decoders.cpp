@@ -17,10 +17,6 @@ std::string missing_key(std::string_view command, std::string_view key) {
     return fmt::format("command {} missing required key {}", command, key);
 }
 
-std::string invalid_type(const Json& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", describe_value(value), expected);
-}
-
 // The value under `key` in the argument object, or null when there is none.
 const Json* find_argument(const CommandRequest& request, std::string_view key) {
     if (!request.args.is_object()) {
@@ -93,8 +89,7 @@ std::expected<std::int64_t, ErrorValue> i64_arg(std::string_view command, std::s
         if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return static_cast<std::int64_t>(number);
         }
-        return std::unexpected(argument_error(
-            command, key, fmt::format("invalid value: {}, expected i64", describe_value(*value))));
+        return std::unexpected(argument_error(command, key, invalid_value(*value, "i64")));
     }
     return std::unexpected(argument_error(command, key, invalid_type(*value, "i64")));
 }

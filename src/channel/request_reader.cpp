@@ -4,23 +4,17 @@
 #include "channel/json_text.hpp"
 #include "channel/value_description.hpp"
 
-#include <fmt/format.h>
 #include <utility>
 
 namespace brindlex::channel {
 namespace {
-
-std::string invalid_type(const Json& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", describe_value(value), expected);
-}
 
 std::expected<std::uint64_t, std::string> read_function_id(const Json& value) {
     if (value.is_number_unsigned()) {
         return value.get<std::uint64_t>();
     }
     if (value.is_number_integer()) { // a negative integer
-        return std::unexpected(
-            fmt::format("invalid value: {}, expected a non-negative integer", describe_value(value)));
+        return std::unexpected(invalid_value(value, "a non-negative integer"));
     }
     return std::unexpected(invalid_type(value, "a non-negative integer"));
 }

@@ -144,4 +144,12 @@ std::string describe_value(const Json& value) {
     return "unit value";
 }
 
+std::string invalid_type(const Json& value, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", describe_value(value), expected);
+}
+
+std::string invalid_value(const Json& value, std::string_view expected) {
+    return fmt::format("invalid value: {}, expected {}", describe_value(value), expected);
+}
+
 } // namespace brindlex::channel

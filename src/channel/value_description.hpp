@@ -3,6 +3,7 @@
 #include "channel/json.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace brindlex::channel {
 
@@ -17,6 +18,11 @@ namespace brindlex::channel {
 //   string               -> string "te\"xt" (quotes, backslashes and control characters escaped)
 //   array / object       -> sequence / map
 std::string describe_value(const Json& value);
+
+// The two refusals built on it: "invalid type: <value>, expected <expected>" and
+// "invalid value: <value>, expected <expected>".
+std::string invalid_type(const Json& value, std::string_view expected);
+std::string invalid_value(const Json& value, std::string_view expected);
 
 // The floating-point part on its own: "2.5", "1.0", "-0.0", "1e300" written out in full.
 std::string describe_float_digits(double value);
