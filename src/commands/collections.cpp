@@ -14,10 +14,6 @@
 namespace brindlex::commands {
 namespace {
 
-std::unexpected<std::string> refuse(const CommandError& error) {
-    return std::unexpected(error.text());
-}
-
 std::optional<std::string> name_of(const std::vector<Collection>& collections, std::int64_t id) {
     for (const Collection& collection : collections) {
         if (collection.id == id) {
@@ -32,7 +28,7 @@ std::optional<std::string> name_of(const std::vector<Collection>& collections, s
 std::expected<std::vector<Collection>, std::string> collections_or_text(database::Database& db) {
     auto collections = database::list_collections(db);
     if (!collections) {
-        return std::unexpected(CommandError::database(collections.error()).text());
+        return refuse(CommandError::database(collections.error()));
     }
     return std::move(*collections);
 }
@@ -75,7 +71,7 @@ CommandResult<std::int64_t> cmd_create_collection(std::string name, std::string 
     auto& [db, session] = *open;
     auto id = database::insert_collection(*db, name, color);
     if (!id) {
-        return std::unexpected(CommandError::database(id.error()).text());
+        return refuse(CommandError::database(id.error()));
     }
     return *id;
 }
@@ -93,7 +89,7 @@ CommandResult<std::nullptr_t> cmd_rename_collection(std::int64_t id, std::string
     const std::optional<std::string> old_name = name_of(*collections, id);
     const auto old_view = old_name ? std::optional<std::string_view>(*old_name) : std::nullopt;
     if (auto renamed = database::rename_collection(*db, id, new_name, old_view); !renamed) {
-        return std::unexpected(CommandError::database(renamed.error()).text());
+        return refuse(CommandError::database(renamed.error()));
     }
     if (old_name) {
         for (CredentialPlaintext& record : session->credential_cache) {
@@ -117,7 +113,7 @@ CommandResult<std::nullptr_t> cmd_delete_collection(std::int64_t id, AppState& s
     }
     const std::optional<std::string> name = name_of(*collections, id);
     if (auto deleted = database::delete_collection(*db, id); !deleted) {
-        return std::unexpected(CommandError::database(deleted.error()).text());
+        return refuse(CommandError::database(deleted.error()));
     }
     if (name) {
         for (CredentialPlaintext& record : session->credential_cache) {

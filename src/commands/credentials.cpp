@@ -14,10 +14,6 @@
 namespace brindlex::commands {
 namespace {
 
-std::unexpected<std::string> refuse(const CommandError& error) {
-    return std::unexpected(error.text());
-}
-
 // An optional text that counts only when present and not empty.
 std::optional<std::string> non_empty(const std::optional<std::string>& text) {
     return text && !text->empty() ? text : std::nullopt;

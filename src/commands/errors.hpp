@@ -2,6 +2,7 @@
 
 #include "database/db_error.hpp"
 
+#include <expected>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,5 +61,10 @@ using AuthError = Error<AuthErrorKind>;
 using CommandError = Error<CommandErrorKind>;
 // Failures of vault creation and of the set-up code check.
 using VaultError = Error<VaultErrorKind>;
+
+// What a command returns for an error: its text, the only form that leaves the command.
+template <class KindEnum> std::unexpected<std::string> refuse(const Error<KindEnum>& error) {
+    return std::unexpected(error.text());
+}
 
 } // namespace brindlex::commands

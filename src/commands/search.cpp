@@ -8,7 +8,7 @@ namespace brindlex::commands {
 CommandResult<std::vector<CredentialPlaintext>> cmd_search_credentials(std::string query, AppState& state) {
     auto open = lock_open_session(state);
     if (!open) {
-        return std::unexpected(open.error().text());
+        return refuse(open.error());
     }
     auto& session = *open;
     const std::string lowered_query = lower_case(query);

@@ -32,7 +32,7 @@ CommandResult<std::nullptr_t> cmd_keep_alive(AppState& state) {
 CommandResult<std::vector<CredentialPlaintext>> cmd_get_credentials(AppState& state) {
     auto open = lock_open_session(state);
     if (!open) {
-        return std::unexpected(open.error().text());
+        return refuse(open.error());
     }
     auto& session = *open;
     return session->credential_cache;
