@@ -28,12 +28,14 @@ std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
     }
     std::string salt_text = crypto::base32_encode(*salt);
 
-    auto verifier = crypto::hash_master_password(master_password);
+    // Both derivations work in one mapping: the second would otherwise fault in and zero 64 MiB afresh.
+    crypto::KdfWorkspace workspace;
+    auto verifier = crypto::hash_master_password(master_password, workspace);
     if (!verifier) {
         return std::unexpected(VaultError::crypto(std::move(verifier.error())));
     }
 
-    auto vault_key = crypto::derive_key(master_password, *salt);
+    auto vault_key = crypto::derive_key(master_password, *salt, workspace);
     if (!vault_key) {
         return std::unexpected(VaultError::crypto(std::move(vault_key.error())));
     }

@@ -53,6 +53,12 @@ std::expected<VaultKey, std::string> derive_key(std::string_view password,
 }
 
 std::expected<std::string, std::string> hash_master_password(std::string_view password) {
+    KdfWorkspace workspace;
+    return hash_master_password(password, workspace);
+}
+
+std::expected<std::string, std::string> hash_master_password(std::string_view password,
+                                                             KdfWorkspace& workspace) {
     auto salt = os_random_array<verifier_salt_size>();
     if (!salt) {
         return std::unexpected(
@@ -70,7 +76,7 @@ std::expected<std::string, std::string> hash_master_password(std::string_view pa
     phc.lanes = lanes;
     phc.salt.assign(salt->begin(), salt->end());
     phc.hash.resize(hash_size);
-    const int result = run_argon2(system_argon2_parameters(password, phc.salt), phc.hash);
+    const int result = run_argon2(system_argon2_parameters(password, phc.salt), phc.hash, workspace);
     if (result != ARGON2_OK) {
         return std::unexpected(fmt::format("Error generando hash: {}", argon2_error_text(result)));
     }

@@ -32,6 +32,9 @@ std::expected<VaultKey, std::string> derive_key(std::string_view password,
 // The master-password verifier: a 118-character PHC string with a fresh 32-byte salt of its own.
 // Failure texts: "Salt inválido: {}" and "Error generando hash: {}".
 std::expected<std::string, std::string> hash_master_password(std::string_view password);
+// The same in the caller's `workspace`, left wiped.
+std::expected<std::string, std::string> hash_master_password(std::string_view password,
+                                                             KdfWorkspace& workspace);
 
 // The most a stored verifier may ask for: 16 times the memory and the passes this program writes. A
 // tampered vault could otherwise ask for 4 TiB and 2^32 - 1 passes and hold the window for hours.

@@ -7,9 +7,9 @@
 namespace brindlex::crypto {
 
 // Argon2 working memory that several derivations in a row use in turn, so that only the first one
-// pays for faulting in fresh pages (the kernel zeroes each one on first touch). Sign-in holds one for
-// its two derivations. Whatever a derivation wrote is wiped when that derivation ends, so between
-// derivations and at unmapping the mapping holds only zeros.
+// pays for faulting in fresh pages (the kernel zeroes each one on first touch). Sign-in and vault
+// creation each hold one for their two derivations. Whatever a derivation wrote is wiped when that derivation
+// ends, so between derivations and at unmapping the mapping holds only zeros.
 //
 // Owned by its caller, for one thread at a time; movable, not copyable. Empty until first used.
 class KdfWorkspace {

@@ -308,5 +308,20 @@ TEST(KdfWorkspace, SignInsDerivationsShareOneWorkspaceWithTheSameAnswers) {
     expect_verify(foreign_verifiers[0].password, foreign_verifiers[0].verifier, true);
 }
 
+// Vault creation's order in one workspace: the verifier, then the key. The verifier is the one a
+// fresh mapping accepts, and only zeros are left after each.
+TEST(KdfWorkspace, VaultCreationsVerifierAndKeyShareOneWorkspace) {
+    crypto::KdfWorkspace workspace;
+    const auto verifier = crypto::hash_master_password(known_password, workspace);
+    ASSERT_TRUE(verifier) << verifier.error();
+    EXPECT_TRUE(testing::all_zero(workspace.contents()));
+    const auto key = crypto::derive_key(known_password, salt_of(known_salt), workspace);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(to_hex(key->bytes()), known_key_hex);
+    EXPECT_TRUE(testing::all_zero(workspace.contents()));
+    EXPECT_TRUE(crypto::verify_master_password(known_password, *verifier));
+    EXPECT_FALSE(crypto::verify_master_password("otra clave", *verifier));
+}
+
 } // namespace
 } // namespace brindlex
