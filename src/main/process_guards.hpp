@@ -1,7 +1,7 @@
 #pragma once
 
-// What the process settles for its files and its memory before anything else runs. GTK, WebKit and
-// the processes WebKit starts inherit both.
+// What the process settles for its files and its memory before anything else runs. The processes
+// WebKit starts inherit the mask and the core-size limit; the dumpable flag ends at their exec.
 
 #include <expected>
 #include <string>

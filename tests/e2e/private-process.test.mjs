@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chownSync, lstatSync, mkdirSync, readFileSync, readdirSync, symlinkSync } from 'node:fs';
+import { chownSync, lstatSync, mkdirSync, readFileSync, readdirSync, statSync, symlinkSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { binaries, childProcesses, ensureDisplay, listWindows, removeRoot, runProgram } from './lib/app.mjs';
@@ -133,6 +133,12 @@ try {
 process.stdout.write(result);
 `;
 
+// Yama's ptrace_scope 1 and above refuse a reader that is not the program's parent whatever the
+// program does; then only the owner of its /proc files tells.
+const sameUserMayTrace = (() => {
+  try { return readFileSync('/proc/sys/kernel/yama/ptrace_scope', 'utf8').trim() === '0'; } catch { return true; }
+})();
+
 function readMemoryAsTheSameUser(pid) {
   const { binary, args } = asUser(process.execPath, ['-e', reader, String(pid)]);
   const run = spawnSync(binary, args, { encoding: 'utf8', timeout: 10000 });
@@ -156,7 +162,9 @@ async function watchRunning(binary) {
       seen = {
         core: coreLimit(pid),
         webkit: children.map((child) => `${readFileSync(`/proc/${child}/comm`, 'utf8').trim()} ${coreLimit(child)}`).sort(),
-        memory: readMemoryAsTheSameUser(pid),
+        memory: sameUserMayTrace ? readMemoryAsTheSameUser(pid) : 'not tried',
+        // The kernel gives a process that is not dumpable /proc files of the administrator's.
+        memoryOwner: String(statSync(`/proc/${pid}/mem`).uid),
         user: readFileSync(`/proc/${pid}/status`, 'utf8').match(/^Uid:\s+(\d+)/m)[1],
       };
       process.kill(pid, 'SIGTERM');
@@ -172,10 +180,11 @@ test('a crash writes no core file and the shipped program\'s memory is closed to
   const webkit = ['WebKitNetworkPr 0/0', 'WebKitWebProces 0/0']; // names cut to 15 characters
   const shippedSeen = await watchRunning(shipped);
   t.diagnostic(`shipped: ${JSON.stringify(shippedSeen)}`);
-  assert.deepEqual(shippedSeen, { core: '0/0', webkit, memory: 'open: EACCES', user });
+  const memory = (text) => (sameUserMayTrace ? text : 'not tried');
+  assert.deepEqual(shippedSeen, { core: '0/0', webkit, memory: memory('open: EACCES'), memoryOwner: '0', user });
   // The same reader gets into the end-to-end build, which its memory scan needs: the refusal above
   // is the program's doing, not the reader's.
   const testBuildSeen = await watchRunning(e2e);
   t.diagnostic(`test build: ${JSON.stringify(testBuildSeen)}`);
-  assert.deepEqual(testBuildSeen, { core: '0/0', webkit, memory: 'read 16 bytes', user });
+  assert.deepEqual(testBuildSeen, { core: '0/0', webkit, memory: memory('read 16 bytes'), memoryOwner: user, user });
 });
