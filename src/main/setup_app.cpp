@@ -55,8 +55,7 @@ std::expected<database::Database, StartupFailure> open_vault_database(const std:
     if (!base::is_valid_utf8(vault_text)) {
         return std::unexpected(StartupFailure{"Ruta de BD inválida", std::source_location::current()});
     }
-    // Before the engine opens anything: closing a descriptor of the file later would drop the
-    // engine's locks on it.
+    // Before the engine opens anything, so that the side files it creates copy a private mode.
     tighten_vault_modes(folder);
     create_private_file(vault);
     auto database = database::open_database(vault_text);
@@ -65,6 +64,9 @@ std::expected<database::Database, StartupFailure> open_vault_database(const std:
                                                   database::db_init_error_debug_text(database.error()),
                                               std::source_location::current()});
     }
+    // The engine forces the database file's mode onto the side files it has just created, past the
+    // file-mode mask; that mode stays wide when another account owns the file and refused the change.
+    tighten_vault_modes(folder);
     return std::move(*database);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,39 @@ namespace {
 constexpr mode_t folder_mode = 0700;
 constexpr mode_t file_mode = 0600;
 
-// Clears every permission bit outside `allowed` on `path` when it is of the kind expected.
+// A descriptor that names a file without opening it for reading or writing: it needs no permission
+// on the file, never waits on a pipe, and closing it leaves the engine's locks on the file in place
+// (closing any other descriptor of a file drops every lock this process holds on it).
+class PathDescriptor {
+public:
+    PathDescriptor(const std::filesystem::path& path, bool folder)
+        : fd_(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : 0))) {}
+    ~PathDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    PathDescriptor(const PathDescriptor&) = delete;
+    PathDescriptor& operator=(const PathDescriptor&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Clears every permission bit outside `allowed` on `path` itself when it is of the kind expected.
+// The mode is read from and changed on the one file the descriptor holds, so a file swapped in under
+// the same name meanwhile is never touched. fchmod refuses a descriptor of this kind; the
+// descriptor's entry in /proc/self/fd reaches the same file.
 void remove_bits(const std::filesystem::path& path, mode_t allowed, bool folder) {
+    const PathDescriptor descriptor(path, folder);
+    if (!descriptor.is_open()) {
+        return;
+    }
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
+    if (::fstat(descriptor.get(), &status) != 0) {
         return;
     }
     if (folder ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode)) {
@@ -22,7 +52,8 @@ void remove_bits(const std::filesystem::path& path, mode_t allowed, bool folder)
     }
     const mode_t mode = status.st_mode & 07777;
     if ((mode & ~allowed) != 0) {
-        static_cast<void>(::chmod(path.c_str(), mode & allowed));
+        const std::string held = "/proc/self/fd/" + std::to_string(descriptor.get());
+        static_cast<void>(::chmod(held.c_str(), mode & allowed));
     }
 }
 

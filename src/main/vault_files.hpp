@@ -23,7 +23,9 @@ std::error_code create_private_folder(const std::filesystem::path& folder);
 // Takes the group and other bits off `folder`, and every bit beyond owner read and write off the
 // vault files in it that exist. Only bits are removed, and only from these four when they are a
 // folder and regular files (a symbolic link is left as it is); a change the system refuses is left
-// undone, so that a vault that cannot be tightened still opens.
+// undone, so that a vault that cannot be tightened still opens. Each file is changed through a
+// descriptor of its own that leaves the engine's locks alone, so this may run while the vault is
+// open.
 void tighten_vault_modes(const std::filesystem::path& folder);
 
 // Creates `file` empty with mode 0600 when nothing has that name yet. The engine then opens a file
