@@ -24,8 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Rounds each thread runs; a wrong order deadlocks within the first few.
-constexpr int rounds = 500;
 // A child that makes no progress for this long is taken to be stuck.
 constexpr auto stall_limit = 10s;
 
@@ -34,7 +32,7 @@ constexpr int child_ok = 0;
 constexpr int child_command_failed = 3;
 constexpr int child_threw = 4;
 
-// Progress counters that the child writes and the parent reads: shared, anonymous memory.
+// A progress count that the child writes and the parent reads: shared, anonymous memory.
 class SharedCounter {
 public:
     SharedCounter() {
@@ -114,7 +112,8 @@ protected:
 TEST_F(LockOrder, CommandsTakingBothMutexesRunTogetherWithoutDeadlock) {
     // Each command takes the database mutex and then the session mutex: the two code steps with the
     // session taken inside, the credential and collection commands through the prelude they share.
-    // The sign-in code step holds the database longest before its second turn at the session.
+    // The sign-in code step holds the database longest before its second turn at the session, so a
+    // reversed prelude meets it within a few hundred rounds; the set-up check's window is narrower.
     const std::string code = testing::current_code(secrets_.otp_secret);
     using Command = std::function<bool(AppState&)>;
     const Command sign_in_code = [&code](AppState& state) {
