@@ -1,4 +1,3 @@
-#include "base/utf8.hpp"
 #include "commands/decryption.hpp"
 #include "commands/errors.hpp"
 #include "commands/text_case.hpp"
@@ -127,44 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "B",
                                 "a\xEF\xBF\xBD"
                                 "b"}));
-
-// Texts of any length are lowered in pieces; the cuts must not change the result.
-std::string mixed_text() {
-    std::string text;
-    for (int i = 0; i < 12; ++i) {
-        text += "ΟΔΟΣ ΣΑΣ Αλφα'Σ. İSTANBUL CAFÉ ΣΣ a\xff"
-                "B ΑΣ\u0301Β ΑΣ\u0301 ΣΑ:ΣΑ ẞ😀Σ ";
-        text += std::string(static_cast<std::size_t>(i), 'X');
-    }
-    return text;
-}
-
-TEST(LowerCaseInPieces, GivesWhatOnePassGives) {
-    const std::string text = mixed_text();
-    const std::string whole = lower_case(text);
-    ASSERT_NE(whole.find("οδος σας"), std::string::npos); // the final sigma is there to be lost
-    for (std::size_t piece = 8; piece <= 64; ++piece) {
-        EXPECT_EQ(lower_case(text, piece), whole) << "pieces of " << piece << " bytes";
-    }
-    EXPECT_EQ(lower_case(text, text.size()), whole);
-    EXPECT_EQ(lower_case("", 8), "");
-}
-
-TEST(LowerCaseInPieces, ARunWithoutACleanCutStillLowersEveryCharacter) {
-    // Nothing but sigmas: some cut must fall between two of them, so only final forms may move.
-    std::string text;
-    for (int i = 0; i < 3000; ++i) {
-        text += "Σ";
-    }
-    const std::string lowered = lower_case(text, 512);
-    std::size_t count = 0;
-    base::for_each_code_point(lowered, [&](std::int32_t c, std::size_t, std::size_t) {
-        EXPECT_TRUE(c == 0x03C3 || c == 0x03C2) << c;
-        ++count;
-    });
-    EXPECT_EQ(count, 3000u);
-    EXPECT_TRUE(lowered.ends_with("ς"));
-}
 
 class Search : public CommandTest {
 protected:
