@@ -30,7 +30,7 @@ import { join } from 'node:path';
 import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { seedVault, signIn } from '../lib/vault.mjs';
-import { bareWindowPath, binaries, ensureDisplay, removeRoot, startApp, totp, xhelper, xhelperPath } from '../lib/app.mjs';
+import { bareWindowPath, binaries, ensureDisplay, logTimeUs, removeRoot, startApp, totp, xhelper, xhelperPath } from '../lib/app.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -132,14 +132,10 @@ function memoryLine(label, what, samples) {
          `, private ${mib(median(samples.map((m) => m.own)))} MiB; last: ${samples.at(-1).parts.join(', ')}`;
 }
 
-// The shell's and start-up's debug records carry a wall-clock time in microseconds.
 const startupLog = 'off,brindlex-e2e=debug,brindlex-shell=debug';
-function logTimeUs(line) {
-  const m = line.match(/^(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)\.(\d{6})([+-]\d\d):?(\d\d)/);
-  if (!m) return null;
-  const seconds = Date.parse(`${m[1]}T${m[2]}${m[4]}:${m[5]}`) / 1000;
-  return seconds * 1e6 + Number(m[3]);
-}
+
+// xhelper writes -1 for a milestone it did not see before its timeout: no figure, not a time.
+const seen = (ms) => (ms >= 0 ? ms : NaN);
 
 // Milestones in ms from the spawn: the xhelper figures plus the program's own stamps.
 function milestones(out, bare) {
@@ -150,12 +146,12 @@ function milestones(out, bare) {
   const own = (name) => { const line = lines.find((l) => l.startsWith(`milestone ${name} `)); return line ? Number(line.split(' ')[2]) : null; };
   return {
     main: at(bare ? own('main') : stamp((l) => l.includes(' brindlex-e2e: main'))),
-    web_process: frame.web_process_ms >= 0 ? frame.web_process_ms : NaN,
-    mapped: frame.mapped_ms,
+    web_process: seen(frame.web_process_ms),
+    mapped: seen(frame.mapped_ms),
     document: at(bare ? own('document') : stamp((l) => l.includes(' brindlex-shell: page loaded:'))),
     first_answer: bare ? NaN : at(stamp((l) => l.includes(' brindlex-shell: page message answered'))),
-    first_paint: frame.first_paint_ms,
-    settled: frame.settled_ms,
+    first_paint: seen(frame.first_paint_ms),
+    settled: seen(frame.settled_ms),
   };
 }
 
