@@ -9,6 +9,8 @@ namespace brindlex::shell {
 namespace {
 
 constexpr const char* own_origin_prefix = "brindlex://localhost/";
+// The page normally reports its theme well within this; past it the window shows without waiting.
+constexpr guint reveal_fallback_ms = 3000;
 
 bool is_own_page(const char* address) {
     return address != nullptr && g_str_has_prefix(address, own_origin_prefix);
@@ -94,6 +96,8 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
         webkit_web_view_set_zoom_level(view, runtime.context.tuning.zoom);
     }
 
+    self->reveal_ = std::make_unique<WindowReveal>(view, manager);
+
     // The load starts WebKit's web process, the longest step of start-up: it goes first, and the
     // window is built while that process starts.
     const std::string page = own_origin_prefix + layout.page;
@@ -127,9 +131,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
         gtk_window_maximize(self->window_);
     }
     if (layout.visible) {
-        gtk_widget_show_all(window);
-        gtk_window_present(self->window_);
-        gtk_widget_grab_focus(GTK_WIDGET(view));
+        self->reveal_->show_when_ready(self->window_, reveal_fallback_ms);
     }
     return self;
 }
