@@ -1,4 +1,5 @@
 #include "shell/channel_script.hpp"
+#include "shell/page_script.hpp"
 #include "shell/runtime.hpp"
 
 #include <cstring>
@@ -58,14 +59,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
         return std::unexpected(ShellError{"the web view refused the page's message handler"});
     }
     const bool compositing = runtime.context.tuning.accelerated_compositing.value_or(false);
-    const std::string source = channel_script(runtime.settings.ipc_token, compositing);
-    // Injected only into our own pages, never into another document the view might show.
-    const gchar* allow[] = {"brindlex://localhost/*", nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    add_own_page_script(manager, channel_script(runtime.settings.ipc_token, compositing));
 
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);

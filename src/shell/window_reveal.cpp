@@ -1,11 +1,17 @@
 #include "shell/window_reveal.hpp"
 
+#include "shell/page_script.hpp"
+
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace brindlex::shell {
 
 namespace {
+
+// The web view's message handler that the theme script posts to.
+constexpr const char* theme_handler_name = "theme";
 
 // The page's own background (its --bg-shell) in each theme: what its first frame paints before
 // any screen is rendered.
@@ -13,8 +19,6 @@ constexpr GdkRGBA light_background = {0xdf / 255.0, 0xe8 / 255.0, 0xf3 / 255.0, 
 constexpr GdkRGBA dark_background = {0x0f / 255.0, 0x11 / 255.0, 0x17 / 255.0, 1.0};
 constexpr const char* light_window_style = "window { background-color: #dfe8f3; }";
 constexpr const char* dark_window_style = "window { background-color: #0f1117; }";
-
-} // namespace
 
 // Document-start scripts run once the root element exists and before the page's stylesheet and
 // script: the attribute is there for the first frame. The page's theme step sets it again, with the
@@ -37,6 +41,8 @@ std::string stored_theme_script() {
 )JS";
 }
 
+} // namespace
+
 WindowReveal::WindowReveal(WebKitWebView* view, WebKitUserContentManager* manager)
     : view_(view), manager_(manager),
       window_style_(GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new())) {
@@ -45,13 +51,7 @@ WindowReveal::WindowReveal(WebKitWebView* view, WebKitUserContentManager* manage
     const std::string signal = std::string("script-message-received::") + theme_handler_name;
     g_signal_connect(manager_, signal.c_str(), G_CALLBACK(on_theme), this);
     webkit_user_content_manager_register_script_message_handler(manager_, theme_handler_name);
-    const std::string source = stored_theme_script();
-    const gchar* allow[] = {"brindlex://localhost/*", nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(manager_, script);
-    webkit_user_script_unref(script);
+    add_own_page_script(manager_, stored_theme_script());
 }
 
 WindowReveal::~WindowReveal() {

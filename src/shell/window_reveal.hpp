@@ -3,23 +3,17 @@
 #include "shell/gobject_ptr.hpp"
 
 #include <gtk/gtk.h>
-#include <string>
 #include <webkit2/webkit2.h>
 
 namespace brindlex::shell {
 
-// The name of the web view's message handler that the theme script posts the stored theme to.
-inline constexpr const char* theme_handler_name = "theme";
-
-// The page script injected at document start, before the channel's: it puts the stored theme
-// ("bx_theme" in local storage; "light" when missing or empty) on the root element before the
-// page's first paint, and posts "dark" or "light" to the theme handler.
-std::string stored_theme_script();
-
 // Shows a window only once its page has said which theme it starts in, with the window's and the
 // view's own background in that theme's page colour: the frames GTK and WebKit paint before the
-// page's first one then match it instead of flashing GTK's grey and WebKit's white. A page that
-// fails to load, a web process that ends or a page that never reports shows the window anyway.
+// page's first one then match it instead of flashing GTK's grey and WebKit's white. The theme
+// script it injects at document start puts the stored theme ("bx_theme" in local storage; "light"
+// when missing or empty) on the root element before the page's first paint, and posts "dark" or
+// "light" to the shell. A page that fails to load, a web process that ends or a page that never
+// reports shows the window anyway.
 class WindowReveal {
 public:
     // Injects the theme script and registers its handler in `manager`, before the view loads its
@@ -48,7 +42,7 @@ private:
 
     WebKitWebView* view_;
     WebKitUserContentManager* manager_;
-    GtkWindow* window_ = nullptr; // null until shown_when_ready and once destroyed
+    GtkWindow* window_ = nullptr; // null until show_when_ready and once destroyed
     GObjectPtr<GtkCssProvider> window_style_;
     bool dark_ = false;
     bool waiting_ = false;
