@@ -2,7 +2,7 @@
 //
 //   node measure/measure.mjs [--runs 9] [--calls 1000] [--credentials 1000] [--binary path]
 //                            [--program label=path]... [--variant name=TUNING[|VAR=value,...]]...
-//                            [--startup-only] [--memory-runs 1]
+//                            [--startup-only] [--memory-runs 1] [--frame-timeout 4000]
 //
 // --program measures several builds of the program in the same run (each start of each build and
 // of the bare window taking turns), e.g. a change against the build before it; without it, the one
@@ -15,9 +15,9 @@
 //   the web process executed (a child named WebKitWebProcess), the window mapped, the page's
 //   document starting (the script injected at document start posting its first message), the first
 //   command answered (the program only), and the first frame that is not one flat colour ("first
-//   paint") and the first frame equal to the picture after 4 s ("settled", the first screen), both
-//   from the window's pixels polled through tools/xhelper.c; then the page's own time, first paint
-//   and settled less each start's own document start;
+//   paint") and the first such frame equal to the picture after 4 s (--frame-timeout; "settled",
+//   the first screen), both from the window's pixels polled through tools/xhelper.c; then the
+//   page's own time, first paint and settled less each start's own document start;
 // - PSS and private memory of the process tree (program, web and network processes) after 4 s idle
 //   on the first screen, and signed in to a vault of --credentials records after 4 s idle on the
 //   workspace; --memory-runs rounds, medians;
@@ -42,6 +42,9 @@ const credentialCount = Number(option('--credentials', 1000));
 const startupOnly = args.includes('--startup-only');
 const memoryRuns = Number(option('--memory-runs', 1));
 const calls = Number(option('--calls', 1000));
+// How long each start's window is polled: its picture then is the first screen it is timed to, so
+// it must be well past the start-up of a loaded machine.
+const frameTimeout = Number(option('--frame-timeout', 4000));
 // A variant: BRINDLEX_E2E_TUNING values, and after "|" extra environment for the program.
 const variants = [['default', '', {}]];
 args.forEach((value, i) => {
@@ -160,7 +163,7 @@ async function startOnce(path, tuning) {
   const bare = !path;
   const root = freshRoot();
   const env = bare ? envFor(root, '') : { ...envFor(root, tuning), BRINDLEX_LOG: startupLog };
-  const out = await xhelper(['first-frame', '4000', bare ? 'Bare' : 'Brindlex', bare ? bareWindowPath() : path], { env });
+  const out = await xhelper(['first-frame', String(frameTimeout), bare ? 'Bare' : 'Brindlex', bare ? bareWindowPath() : path], { env });
   await sleep(500); // WebKit's helpers end a moment after the program
   removeRoot(root);
   return milestones(out, bare);

@@ -11,8 +11,8 @@
  *       -- the moment of the start (microseconds since the epoch, to place the program's own time
  *       stamps), the time from the start to the program's web process being executed (a child named
  *       WebKitWebProcess; -1 when none was seen), to the window being mapped, to the first frame that
- *       is not one flat colour, and to the first frame that already looks like the final one (the
- *       picture at the timeout), then stops the program with SIGTERM and adds "exit": its exit code,
+ *       is not one flat colour, and to the first such frame that already looks like the final one
+ *       (the picture at the timeout), then stops the program with SIGTERM and adds "exit": its exit code,
  *       and "sequence": every distinct frame from the mapping on as [ms from the start, mean
  *       luminance (0 black to 1 white, Rec. 709 weights), 1 when it is one flat colour else 0].
  */
@@ -285,7 +285,8 @@ static int first_frame(Display* display, double timeout_ms, const char* title, c
         for (int i = 0; i < count; ++i) {
             if (first_paint < 0 && !flat(&frames[i]))
                 first_paint = frames[i].at;
-            if (settled < 0 && difference(&frames[i], final) <= 0.01)
+            /* A flat frame is no screen, however close its colour is to the final picture's. */
+            if (settled < 0 && !flat(&frames[i]) && difference(&frames[i], final) <= 0.01)
                 settled = frames[i].at;
         }
     }
