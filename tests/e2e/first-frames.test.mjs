@@ -25,12 +25,13 @@ async function profileWithTheme(theme) {
 }
 
 /**
- * One start of the program on `profile`, its window polled from X: the frames from the mapping on
+ * One start of the program on `profile`, its window polled from X for 10 s (its picture then is the
+ * first screen, even on a loaded machine): the frames from the mapping on
  * as {at, luminance, flat}, the moment the page's document started and the reason the shell gives
  * for showing the window (ms from the spawn).
  */
 async function startFrames(profile) {
-  const out = await xhelper(['first-frame', '5000', 'Brindlex', binaries().e2e], {
+  const out = await xhelper(['first-frame', '10000', 'Brindlex', binaries().e2e], {
     env: {
       HOME: profile.home,
       XDG_DATA_HOME: profile.dataHome,
