@@ -1,4 +1,5 @@
 #include "shell/channel_script.hpp"
+#include "shell/page_script.hpp"
 #include "shell/runtime.hpp"
 
 #include <cstring>
@@ -9,6 +10,8 @@ namespace brindlex::shell {
 namespace {
 
 constexpr const char* own_origin_prefix = "brindlex://localhost/";
+// The page normally reports its theme well within this; past it the window shows without waiting.
+constexpr guint reveal_fallback_ms = 3000;
 
 bool is_own_page(const char* address) {
     return address != nullptr && g_str_has_prefix(address, own_origin_prefix);
@@ -56,14 +59,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
         return std::unexpected(ShellError{"the web view refused the page's message handler"});
     }
     const bool compositing = runtime.context.tuning.accelerated_compositing.value_or(false);
-    const std::string source = channel_script(runtime.settings.ipc_token, compositing);
-    // Injected only into our own pages, never into another document the view might show.
-    const gchar* allow[] = {"brindlex://localhost/*", nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    add_own_page_script(manager, channel_script(runtime.settings.ipc_token, compositing));
 
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
@@ -93,6 +89,8 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
     if (runtime.context.tuning.zoom > 0 && runtime.context.tuning.zoom != 1.0) {
         webkit_web_view_set_zoom_level(view, runtime.context.tuning.zoom);
     }
+
+    self->reveal_ = std::make_unique<WindowReveal>(view, manager);
 
     // The load starts WebKit's web process, the longest step of start-up: it goes first, and the
     // window is built while that process starts.
@@ -127,9 +125,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
         gtk_window_maximize(self->window_);
     }
     if (layout.visible) {
-        gtk_widget_show_all(window);
-        gtk_window_present(self->window_);
-        gtk_widget_grab_focus(GTK_WIDGET(view));
+        self->reveal_->show_when_ready(self->window_, reveal_fallback_ms);
     }
     return self;
 }

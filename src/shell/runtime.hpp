@@ -6,6 +6,7 @@
 #include "shell/gobject_ptr.hpp"
 #include "shell/shell.hpp"
 #include "shell/view_responder.hpp"
+#include "shell/window_reveal.hpp"
 
 #include <gtk/gtk.h>
 #include <memory>
@@ -59,6 +60,7 @@ private:
     GtkWindow* window_ = nullptr; // owned by GTK's list of toplevels; null once destroyed
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GObjectPtr<WebKitWebView> view_;
+    std::unique_ptr<WindowReveal> reveal_;
     std::unique_ptr<ViewResponder> responder_;
 };
 

@@ -78,6 +78,7 @@
 //   listWindows(display)              its top-level windows: {id, title, className, width, height, x, y}
 //   xhelper(args)                     runs tools/xhelper.c on that display ("close <title>",
 //                                     "icon <title>", "first-frame <ms> <title> <program>...")
+//   logTimeUs(line)                   the microsecond wall-clock time of a program log record
 //   toolPath(name, libraries)         tools/<name>.c built (cc, linked with libraries) on first use
 //   bareWindowPath()                  tools/bare_window.c built: the plain WebKitGTK window that
 //                                     start-up timings are measured against
@@ -207,6 +208,15 @@ export async function xhelper(args, { env = {} } = {}) {
 function findWindow(display, title) {
   const found = listWindows(display).find((w) => w.title === title && w.width > 100);
   return found ? found.id : null;
+}
+
+// The time of a record of the program's log (start-up's and the shell's debug records carry a
+// wall-clock time in microseconds), in microseconds since the epoch; null for any other line.
+export function logTimeUs(line) {
+  const m = line.match(/^(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)\.(\d{6})([+-]\d\d):?(\d\d)/);
+  if (!m) return null;
+  const seconds = Date.parse(`${m[1]}T${m[2]}${m[4]}:${m[5]}`) / 1000;
+  return seconds * 1e6 + Number(m[3]);
 }
 
 // ---- temporary folders and the program's environment -------------------------------------------

@@ -2,7 +2,7 @@
 //
 //   node measure/measure.mjs [--runs 9] [--calls 1000] [--credentials 1000] [--binary path]
 //                            [--program label=path]... [--variant name=TUNING[|VAR=value,...]]...
-//                            [--startup-only] [--memory-runs 1]
+//                            [--startup-only] [--memory-runs 1] [--frame-timeout 4000]
 //
 // --program measures several builds of the program in the same run (each start of each build and
 // of the bare window taking turns), e.g. a change against the build before it; without it, the one
@@ -15,9 +15,9 @@
 //   the web process executed (a child named WebKitWebProcess), the window mapped, the page's
 //   document starting (the script injected at document start posting its first message), the first
 //   command answered (the program only), and the first frame that is not one flat colour ("first
-//   paint") and the first frame equal to the picture after 4 s ("settled", the first screen), both
-//   from the window's pixels polled through tools/xhelper.c; then the page's own time, first paint
-//   and settled less each start's own document start;
+//   paint") and the first such frame equal to the picture after 4 s (--frame-timeout; "settled",
+//   the first screen), both from the window's pixels polled through tools/xhelper.c; then the
+//   page's own time, first paint and settled less each start's own document start;
 // - PSS and private memory of the process tree (program, web and network processes) after 4 s idle
 //   on the first screen, and signed in to a vault of --credentials records after 4 s idle on the
 //   workspace; --memory-runs rounds, medians;
@@ -30,7 +30,7 @@ import { join } from 'node:path';
 import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { seedVault, signIn } from '../lib/vault.mjs';
-import { bareWindowPath, binaries, ensureDisplay, removeRoot, startApp, totp, xhelper, xhelperPath } from '../lib/app.mjs';
+import { bareWindowPath, binaries, ensureDisplay, logTimeUs, removeRoot, startApp, totp, xhelper, xhelperPath } from '../lib/app.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -42,6 +42,9 @@ const credentialCount = Number(option('--credentials', 1000));
 const startupOnly = args.includes('--startup-only');
 const memoryRuns = Number(option('--memory-runs', 1));
 const calls = Number(option('--calls', 1000));
+// How long each start's window is polled: its picture then is the first screen it is timed to, so
+// it must be well past the start-up of a loaded machine.
+const frameTimeout = Number(option('--frame-timeout', 4000));
 // A variant: BRINDLEX_E2E_TUNING values, and after "|" extra environment for the program.
 const variants = [['default', '', {}]];
 args.forEach((value, i) => {
@@ -132,14 +135,10 @@ function memoryLine(label, what, samples) {
          `, private ${mib(median(samples.map((m) => m.own)))} MiB; last: ${samples.at(-1).parts.join(', ')}`;
 }
 
-// The shell's and start-up's debug records carry a wall-clock time in microseconds.
 const startupLog = 'off,brindlex-e2e=debug,brindlex-shell=debug';
-function logTimeUs(line) {
-  const m = line.match(/^(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)\.(\d{6})([+-]\d\d):?(\d\d)/);
-  if (!m) return null;
-  const seconds = Date.parse(`${m[1]}T${m[2]}${m[4]}:${m[5]}`) / 1000;
-  return seconds * 1e6 + Number(m[3]);
-}
+
+// xhelper writes -1 for a milestone it did not see before its timeout: no figure, not a time.
+const seen = (ms) => (ms >= 0 ? ms : NaN);
 
 // Milestones in ms from the spawn: the xhelper figures plus the program's own stamps.
 function milestones(out, bare) {
@@ -150,12 +149,12 @@ function milestones(out, bare) {
   const own = (name) => { const line = lines.find((l) => l.startsWith(`milestone ${name} `)); return line ? Number(line.split(' ')[2]) : null; };
   return {
     main: at(bare ? own('main') : stamp((l) => l.includes(' brindlex-e2e: main'))),
-    web_process: frame.web_process_ms >= 0 ? frame.web_process_ms : NaN,
-    mapped: frame.mapped_ms,
+    web_process: seen(frame.web_process_ms),
+    mapped: seen(frame.mapped_ms),
     document: at(bare ? own('document') : stamp((l) => l.includes(' brindlex-shell: page loaded:'))),
     first_answer: bare ? NaN : at(stamp((l) => l.includes(' brindlex-shell: page message answered'))),
-    first_paint: frame.first_paint_ms,
-    settled: frame.settled_ms,
+    first_paint: seen(frame.first_paint_ms),
+    settled: seen(frame.settled_ms),
   };
 }
 
@@ -164,7 +163,7 @@ async function startOnce(path, tuning) {
   const bare = !path;
   const root = freshRoot();
   const env = bare ? envFor(root, '') : { ...envFor(root, tuning), BRINDLEX_LOG: startupLog };
-  const out = await xhelper(['first-frame', '4000', bare ? 'Bare' : 'Brindlex', bare ? bareWindowPath() : path], { env });
+  const out = await xhelper(['first-frame', String(frameTimeout), bare ? 'Bare' : 'Brindlex', bare ? bareWindowPath() : path], { env });
   await sleep(500); // WebKit's helpers end a moment after the program
   removeRoot(root);
   return milestones(out, bare);

@@ -11,8 +11,10 @@
  *       -- the moment of the start (microseconds since the epoch, to place the program's own time
  *       stamps), the time from the start to the program's web process being executed (a child named
  *       WebKitWebProcess; -1 when none was seen), to the window being mapped, to the first frame that
- *       is not one flat colour, and to the first frame that already looks like the final one (the
- *       picture at the timeout), then stops the program with SIGTERM and adds "exit": its exit code.
+ *       is not one flat colour, and to the first such frame that already looks like the final one
+ *       (the picture at the timeout), then stops the program with SIGTERM and adds "exit": its exit code,
+ *       and "sequence": every distinct frame from the mapping on as [ms from the start, mean
+ *       luminance (0 black to 1 white, Rec. 709 weights), 1 when it is one flat colour else 0].
  */
 #define _DEFAULT_SOURCE
 #include <X11/Xatom.h>
@@ -187,6 +189,16 @@ static int flat(const Frame* frame) {
 
 /* Share of samples that differ clearly (more than 48 levels in a channel): text and controls, not
  * the slow drift of a blurred backdrop. */
+static double mean_luminance(const Frame* frame) {
+    size_t n = (size_t)frame->width * (size_t)frame->height;
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = frame->pixels + i * 3;
+        sum += 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+    }
+    return n ? sum / (255.0 * (double)n) : 0.0;
+}
+
 static double difference(const Frame* a, const Frame* b) {
     if (a->width != b->width || a->height != b->height)
         return 1.0;
@@ -273,7 +285,8 @@ static int first_frame(Display* display, double timeout_ms, const char* title, c
         for (int i = 0; i < count; ++i) {
             if (first_paint < 0 && !flat(&frames[i]))
                 first_paint = frames[i].at;
-            if (settled < 0 && difference(&frames[i], final) <= 0.01)
+            /* A flat frame is no screen, however close its colour is to the final picture's. */
+            if (settled < 0 && !flat(&frames[i]) && difference(&frames[i], final) <= 0.01)
                 settled = frames[i].at;
         }
     }
@@ -282,9 +295,12 @@ static int first_frame(Display* display, double timeout_ms, const char* title, c
     waitpid(child, &status, 0);
     printf(
         "{\"spawn_epoch_us\": %.0f, \"web_process_ms\": %.1f, \"mapped_ms\": %.1f, \"first_paint_ms\": %.1f, "
-        "\"settled_ms\": %.1f, \"frames\": %d, \"exit\": %d}\n",
+        "\"settled_ms\": %.1f, \"frames\": %d, \"exit\": %d, \"sequence\": [",
         start_epoch, web_process, mapped, first_paint, settled, count,
         WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    for (int i = 0; i < count; ++i)
+        printf("%s[%.1f, %.4f, %d]", i ? ", " : "", frames[i].at, mean_luminance(&frames[i]), flat(&frames[i]));
+    printf("]}\n");
     for (int i = 0; i < count; ++i)
         free(frames[i].pixels);
     return 0;
