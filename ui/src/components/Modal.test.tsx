@@ -152,6 +152,16 @@ describe("Modal focus", () => {
     }
   });
 
+  test("Shift+Tab as WebKitGTK reports it, with the key Unidentified and the code 9, goes back too", async () => {
+    const { open } = renderQuestion();
+    await open();
+    const shiftTab = { key: "Unidentified", code: "Tab", keyCode: 9, shiftKey: true };
+    for (const expected of ["Cerrar", "Eliminar", "Cancelar"]) {
+      fireEvent.keyDown(document.activeElement!, shiftTab);
+      expect(focused()).toBe(expected);
+    }
+  });
+
   test("from a click on the box's own text, Tab and Shift+Tab come back to its controls", async () => {
     const { open, user } = renderQuestion();
     await open();

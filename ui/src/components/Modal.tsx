@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
-import { holdFocusWithin, nextInCycle, tabbables } from "../lib/focusTrap";
+import { holdFocusWithin, isTabKey, nextInCycle, tabbables } from "../lib/focusTrap";
 
 export interface ModalProps {
   title?: string;
@@ -33,7 +33,7 @@ export function Modal({ title, onClose, children }: ModalProps) {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
         onClose();
-      } else if (event.key === "Tab" && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      } else if (isTabKey(event)) {
         // Every Tab is placed by hand: past the last control the browser would leave the page.
         event.preventDefault();
         nextInCycle(boxRef.current!, document.activeElement, event.shiftKey ? -1 : 1)?.focus();

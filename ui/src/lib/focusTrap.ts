@@ -1,5 +1,13 @@
 // Keeping the keyboard inside one layer of the page (a dialog) while it is shown.
 
+/**
+ * Whether a key press is Tab or Shift+Tab. WebKitGTK reports Shift+Tab (GDK's ISO_Left_Tab) with
+ * the key "Unidentified"; its key code is still 9.
+ */
+export function isTabKey(event: KeyboardEvent): boolean {
+  return (event.key === "Tab" || event.keyCode === 9) && !event.altKey && !event.ctrlKey && !event.metaKey;
+}
+
 const CANDIDATES = "button, [href], input:not([type='hidden']), select, textarea, [tabindex]";
 
 /** The controls under `root` that Tab stops at, in document order. */
