@@ -66,6 +66,20 @@ async function pressBehind(app, css) {
   await app.script(() => { document.querySelector('.modal-overlay').style.pointerEvents = ''; });
 }
 
+/**
+ * Enter on the focused opener, `tabs` Tabs in the dialog, then Enter: the name of the control that
+ * the second Enter pressed, once the dialog is gone.
+ */
+async function enterAfterTabs(app, tabs) {
+  await app.press(Key.ENTER);
+  await app.waitFor('.modal', { visible: true });
+  for (let i = 0; i < tabs; i++) await app.press(Key.TAB);
+  const target = (await focused(app)).name;
+  await app.press(Key.ENTER);
+  await app.waitGone('.modal');
+  return target;
+}
+
 /** A press on the layer beside the box, near the window's corner. */
 const pressBeside = (app) => app.driver.actions().move({ x: 8, y: 8 }).press().release().perform();
 
@@ -146,13 +160,7 @@ test('first fields take the focus; dialogs keep the keyboard and the pointer and
     // never is the form behind submitted.
     let editing = 0;
     for (let tabs = 0; tabs <= 5; tabs++) {
-      await app.press(Key.ENTER);
-      await app.waitFor('.modal', { visible: true });
-      for (let i = 0; i < tabs; i++) await app.press(Key.TAB);
-      const target = (await focused(app)).name;
-      await app.press(Key.ENTER);
-      await app.waitGone('.modal');
-      if (target === 'Eliminar') {
+      if ((await enterAfterTabs(app, tabs)) === 'Eliminar') {
         await app.waitFor('.workspace .vault-row', { visible: true });
         editing += 1;
         assert.deepEqual(await stored(app), services.slice(editing), `Enter after ${tabs} Tabs deleted`);
@@ -179,20 +187,15 @@ test('first fields take the focus; dialogs keep the keyboard and the pointer and
     await tabsStayInside(app, 'Eliminar colección');
     await pressBehind(app, '.nav-list .nav-item:nth-child(2)');
     assert.ok(await app.exists('.modal'), 'the press behind left the dialog open');
-    assert.equal(await app.exists('.nav-item.active[aria-current="page"]:nth-child(2)'), false, 'Favoritos was not chosen');
+    assert.match(await textOf(app, '.nav-list .nav-item.active'), /^Todos/, 'Favoritos was not chosen');
     await app.press(Key.ESCAPE);
     await app.waitGone('.modal');
     assert.deepEqual(await focused(app), { id: '', name: '', inDialog: false }, 'the focus back on the bin button after Escape');
     assert.equal(await app.script(() => document.activeElement.className), 'collection-delete');
+    const names = async () => (await ok(app, 'cmd_get_all_collections', {})).map((c) => c.name);
+    // Eliminar last: after four Tabs.
     for (const tabs of [0, 2, 3, 5, 4]) {
-      await app.press(Key.ENTER);
-      await app.waitFor('.modal', { visible: true });
-      for (let i = 0; i < tabs; i++) await app.press(Key.TAB);
-      const target = (await focused(app)).name;
-      await app.press(Key.ENTER);
-      await app.waitGone('.modal');
-      const names = async () => (await ok(app, 'cmd_get_all_collections', {})).map((c) => c.name);
-      if (target === 'Eliminar') {
+      if ((await enterAfterTabs(app, tabs)) === 'Eliminar') {
         await app.waitUntil(async () => (await names()).join() === 'Viajes', 'Trabajo deleted');
       } else {
         assert.deepEqual(await names(), ['Trabajo', 'Viajes'], `Enter after ${tabs} Tabs`);
@@ -200,6 +203,6 @@ test('first fields take the focus; dialogs keep the keyboard and the pointer and
       }
     }
     // The Enter presses never reached the name field behind.
-    assert.deepEqual((await ok(app, 'cmd_get_all_collections', {})).map((c) => c.name), ['Viajes']);
+    assert.deepEqual(await names(), ['Viajes']);
     assert.equal(await app.value('.new-collection-sidebar input'), 'Fuga');
   }));
