@@ -34,7 +34,8 @@ export function Modal({ title, onClose, children }: ModalProps) {
       if (event.key === "Escape") {
         onClose();
       } else if (isTabKey(event)) {
-        // Every Tab is placed by hand: past the last control the browser would leave the page.
+        // Every Tab is placed by hand, so the order goes round the box whatever the browser and
+        // the window around it would do past its last control.
         event.preventDefault();
         nextInCycle(boxRef.current!, document.activeElement, event.shiftKey ? -1 : 1)?.focus();
       }
