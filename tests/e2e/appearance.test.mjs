@@ -10,6 +10,7 @@ import { readdirSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { By, Key, withApp } from './lib/app.mjs';
 import { SLOW, seedVault, signIn, waitText } from './lib/vault.mjs';
+import { assertNoSidewaysOverflow, clickNav, clickRow, setTheme } from './lib/layout.mjs';
 
 // Without a DRI render node the shell never composites, and must say so to the page.
 const hasRenderNode = (() => {
@@ -100,8 +101,6 @@ const alphaOf = (colour) => {
   return parts.length === 4 ? parts[3] : 1;
 };
 
-const setTheme = (app, theme) => app.script((t) => document.documentElement.setAttribute('data-theme', t), theme);
-
 /** The largest colour steps between free points 3 px apart: sharp edges are text or lines. */
 function edgeSteps(picture, points, ratio) {
   const free = new Set(points.map(String));
@@ -157,47 +156,6 @@ async function assertOpaque(app, css, before, what) {
   }, css);
   assert.ok(alphaOf(styles.background) >= 0.96, `${what}: background ${styles.background}`);
   if (styles.overlay) assert.ok(alphaOf(styles.overlay) >= 0.6, `${what}: overlay ${styles.overlay}`);
-}
-
-/** Nothing in the page scrolls sideways; every box matching `inner` ends inside its `outer`. */
-async function assertNoSidewaysOverflow(app, what, pairs = []) {
-  const found = await app.script((list) => {
-    const wide = [];
-    for (const element of document.querySelectorAll('*')) {
-      const s = getComputedStyle(element);
-      const scrolls = element === document.scrollingElement || /(auto|scroll)/.test(s.overflowX);
-      if (scrolls && element.scrollWidth > element.clientWidth + 1) {
-        wide.push(`${element.className || element.tagName} ${element.scrollWidth} > ${element.clientWidth}`);
-      }
-    }
-    const outside = [];
-    for (const [inner, outer] of list) {
-      for (const element of document.querySelectorAll(inner)) {
-        const box = element.closest(outer).getBoundingClientRect();
-        const r = element.getBoundingClientRect();
-        if (r.right > box.right + 1 || r.left < box.left - 1) outside.push(`${inner} ${r.left}-${r.right} outside ${box.left}-${box.right}`);
-      }
-    }
-    return { wide, outside };
-  }, pairs);
-  assert.deepEqual(found, { wide: [], outside: [] }, what);
-}
-
-async function clickRow(app, service) {
-  for (const row of await app.findAll('.vault-row')) {
-    if ((await row.findElement(By.css('.item-info strong')).getAttribute('textContent')) === service) {
-      await row.click();
-      return;
-    }
-  }
-  throw new Error(`no row ${service}`);
-}
-
-async function clickNav(app, label) {
-  for (const item of await app.findAll('.sidebar .nav-item')) {
-    if ((await item.getAttribute('textContent')).startsWith(label)) return item.click();
-  }
-  throw new Error(`no navigation entry ${label}`);
 }
 
 test('dialogs and the narrow detail layer hide the page, long texts stay in their boxes, notices are Spanish', { timeout: 6 * 60 * 1000 }, () =>

@@ -50,6 +50,14 @@ function renderForm(props: { onBack?: () => void; initialCollection?: string | n
 const saveButton = () => screen.getByRole("button", { name: /Guardar|Guardando/ });
 
 describe("AddCredentialForm layout", () => {
+  test("the service field holds the focus when the form appears, so typing goes there", async () => {
+    renderForm();
+    expect(input("service")).toHaveFocus();
+    await userEvent.setup().keyboard("Banco");
+    expect(input("service").value).toBe("Banco");
+    await waitForOptions(3);
+  });
+
   test("header, fields, placeholders and browser checks", async () => {
     const { container } = renderForm();
     await waitForOptions(3);

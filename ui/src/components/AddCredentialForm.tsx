@@ -26,6 +26,7 @@ export function AddCredentialForm({ onBack, initialCollection }: AddCredentialFo
       onBack={onBack}
       form={form}
       onSubmit={handleSubmit}
+      focusFirstField
       actions={<CancelAndSubmit onBack={onBack} busy={form.busy} label="Guardar" busyLabel="Guardando..." />}
     />
   );

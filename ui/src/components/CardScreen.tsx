@@ -41,6 +41,8 @@ export function MasterPasswordField({ placeholder, value, onChange, shown, onTog
           onChange={(e) => onChange(e.target.value)}
           placeholder={placeholder}
           readOnly={readOnly}
+          // First field of both card screens' first step: typing can start at once.
+          autoFocus
           required
         />
         <button
@@ -105,6 +107,7 @@ export function CodeStepForm({ children, label, submitLabel, card, verify }: Cod
           maxLength={6}
           inputMode="numeric"
           autoComplete="one-time-code"
+          autoFocus
           required
         />
       </div>

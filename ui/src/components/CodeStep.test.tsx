@@ -92,6 +92,20 @@ describe.each(SCREENS)("$name screen, code step", (s) => {
     expect(message()).toBeNull();
   });
 
+  it("holds the focus when it appears, so the code can be typed at once", async () => {
+    const { user } = await s.open();
+    expect(codeField()).toHaveFocus();
+    await user.keyboard("123456");
+    expect(codeField().value).toBe("123456");
+  });
+
+  it("takes the focus again when the step comes back after Volver", async () => {
+    const { user } = await s.open();
+    await user.click(back());
+    await s.again(user);
+    expect(codeField()).toHaveFocus();
+  });
+
   // typed text → what the field keeps
   it.each([
     ["123456", "123456"],

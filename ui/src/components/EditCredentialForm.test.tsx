@@ -284,6 +284,24 @@ describe("EditCredentialForm deletion", () => {
     expect(channel.calls("cmd_delete_credential")).toHaveLength(0);
   });
 
+  // Tab, Tab, Enter once reached the form behind and sent its update.
+  test("the dialog holds the keyboard: Cancelar first, Tabs stay inside, Enter never updates", async () => {
+    const user = userEvent.setup();
+    const { container } = renderForm();
+    await loaded();
+    await user.click(formDeleteButton());
+    expect(within(dialog()).getByRole("button", { name: "Cancelar" })).toHaveFocus();
+    expect(container).toHaveAttribute("inert");
+    await user.keyboard("{Tab}{Tab}");
+    expect(dialog().contains(document.activeElement)).toBe(true);
+    await user.keyboard("{Enter}");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(container).not.toHaveAttribute("inert");
+    expect(formDeleteButton()).toHaveFocus();
+    expect(channel.calls("cmd_update_credential")).toHaveLength(0);
+    expect(channel.calls("cmd_delete_credential")).toHaveLength(0);
+  });
+
   test("accepting deletes by id, removes the record and calls onBack", async () => {
     const user = userEvent.setup();
     const { onBack, onSaved, probe } = renderForm();

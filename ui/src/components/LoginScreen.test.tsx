@@ -42,6 +42,13 @@ describe("sign-in screen, step password", () => {
     expect(screen.getByRole("button", { name: "Ingresar" })).toHaveClass("btn", "btn-primary");
   });
 
+  it("the password field holds the focus when the screen appears, so typing goes there", async () => {
+    const { user } = await loginScreen();
+    expect(passwordField()).toHaveFocus();
+    await user.keyboard(VALID);
+    expect(passwordField().value).toBe(VALID);
+  });
+
   // any password failing one of the five rules gets the one combined message; nothing is sent
   it.each([
     ["11 characters", "Secreta#202"],

@@ -25,6 +25,13 @@ async function fillPasswords(user: User, password: string, confirmation: string)
 }
 
 describe("set-up screen, step setup", () => {
+  it("the password field holds the focus when the screen appears, so typing goes there", async () => {
+    const { user } = await setupScreen();
+    expect(passwordField()).toHaveFocus();
+    await user.keyboard(VALID);
+    expect(passwordField().value).toBe(VALID);
+  });
+
   it("lays out the card with its header, fields and checklist", async () => {
     const { container } = await setupScreen();
     expect(container.querySelector(".login-container > .login-card.setup-card")).not.toBeNull();
@@ -224,6 +231,7 @@ describe("set-up screen, Volver", () => {
     await waitFor(() => expect(message()).toBe("Código OTP inválido"));
 
     await user.click(screen.getByRole("button", { name: "Volver" }));
+    expect(passwordField()).toHaveFocus();
     expect(message()).toBeNull();
     expect(passwordField().value).toBe(VALID);
     expect(confirmField().value).toBe(VALID);

@@ -446,6 +446,18 @@ describe("collection deletion", () => {
     expect(channel.calls("cmd_delete_collection")).toHaveLength(0);
   });
 
+  it("gives the focus to Cancelar and, on Escape, back to the bin button", async () => {
+    await renderWorkspace();
+    binOf("Finanzas").focus();
+    fireEvent.click(binOf("Finanzas"));
+    expect(within(screen.getByRole("dialog")).getByRole("button", { name: "Cancelar" })).toHaveFocus();
+    expect(sidebar().closest("[inert]")).not.toBeNull();
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(sidebar().closest("[inert]")).toBeNull();
+    expect(binOf("Finanzas")).toHaveFocus();
+  });
+
   it("deletes the chosen collection on acceptance, leaving an empty title and the whole list", async () => {
     await renderWorkspace();
     fireEvent.click(collectionButton("Trabajo"));

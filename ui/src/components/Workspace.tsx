@@ -22,7 +22,7 @@ import { DeleteCollectionDialog, type PendingCollectionDelete } from "./workspac
 import { useCopyNotice } from "./workspace/useCopyNotice";
 import { useNewCollectionField } from "./workspace/useNewCollectionField";
 import { useRevealTimer } from "./workspace/useRevealTimer";
-import { initialWorkspaceView, workspaceViewReducer } from "./workspaceView";
+import { initialWorkspaceView, workspaceViewReducer } from "../lib/workspaceView";
 // One stylesheet per area, in this order: a later area may override an earlier one.
 import "../styles/workspace/shared.css";
 import "../styles/workspace/sidebar.css";

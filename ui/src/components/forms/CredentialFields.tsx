@@ -8,6 +8,8 @@ export interface CredentialFieldsProps {
   fields: CredentialFormFields;
   onChange: (name: CredentialFieldName, value: string) => void;
   collections: Collection[];
+  /** The service field takes the focus when the fields appear. */
+  focusService?: boolean;
 }
 
 type FieldElement = HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement;
@@ -23,7 +25,7 @@ function FormGroup({ htmlFor, label, children }: { htmlFor: string; label: strin
 }
 
 /** The six controls shared by the add and edit forms, with the generator under the password. */
-export function CredentialFields({ fields, onChange, collections }: CredentialFieldsProps) {
+export function CredentialFields({ fields, onChange, collections, focusService }: CredentialFieldsProps) {
   const [generatorOpen, setGeneratorOpen] = useState(false);
 
   // Id and name are the field's own name; the control shows and edits the field's text.
@@ -42,7 +44,7 @@ export function CredentialFields({ fields, onChange, collections }: CredentialFi
   return (
     <>
       <FormGroup htmlFor="service" label="Servicio *">
-        <input type="text" {...bind("service")} placeholder="Ej: Google, Facebook, Twitter" required autoComplete="off" />
+        <input type="text" {...bind("service")} placeholder="Ej: Google, Facebook, Twitter" required autoComplete="off" autoFocus={focusService} />
       </FormGroup>
 
       <FormGroup htmlFor="username" label="Usuario / Email">

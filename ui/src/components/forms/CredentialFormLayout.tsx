@@ -14,6 +14,8 @@ export interface CredentialFormLayoutProps {
   onSubmit: (event: FormEvent<HTMLFormElement>) => void;
   /** The buttons row's content. */
   actions: ReactNode;
+  /** The first field takes the focus when the form appears. */
+  focusFirstField?: boolean;
   /** Shown after the form, such as a question before a deletion. */
   children?: ReactNode;
 }
@@ -31,7 +33,12 @@ export function CredentialFormLayout(props: CredentialFormLayoutProps) {
     <div className="content-area">
       <FormHeader eyebrow={props.eyebrow} title={props.title} onBack={props.onBack} />
       <form className="credential-form" onSubmit={props.onSubmit} autoComplete="off">
-        <CredentialFields fields={form.fields} onChange={form.setField} collections={formCollections} />
+        <CredentialFields
+          fields={form.fields}
+          onChange={form.setField}
+          collections={formCollections}
+          focusService={props.focusFirstField}
+        />
 
         {form.errorText !== "" && <div className="error-message">{form.errorText}</div>}
 

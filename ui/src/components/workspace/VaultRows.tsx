@@ -2,7 +2,7 @@ import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type R
 import { ChevronRight } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
 import { credentialCategory, domainText, serviceColor, serviceInitials } from "../../lib/workspace";
-import { WINDOW_THRESHOLD, visibleRange } from "../../lib/workspaceWindow";
+import { WINDOW_THRESHOLD, visibleRange } from "../../lib/rowWindow";
 
 export interface VaultRowsProps {
   rows: CredentialPlaintext[];

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { visibleRange } from "./workspaceWindow";
+import { visibleRange } from "./rowWindow";
 
 describe("visibleRange", () => {
   const base = { count: 10_000, pitch: 64, viewportTop: 0, viewportHeight: 640, overscan: 8 };
