@@ -1,6 +1,6 @@
 #include "database/row_readers.hpp"
 
-#include "database/utf8.hpp"
+#include "database/utf8_fault_text.hpp"
 
 #include <sqlite3.h>
 #include <utility>
@@ -42,7 +42,7 @@ std::expected<void, EngineError> text_into(const Statement& statement, int index
         return {};
     }
     out.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    if (auto fault = utf8_fault(out)) {
+    if (auto fault = utf8_fault_text(out)) {
         return std::unexpected(EngineError{ConversionError{index, StorageClass::Text, std::move(*fault)}});
     }
     return {};
