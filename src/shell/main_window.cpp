@@ -1,3 +1,4 @@
+#include "channel/page_origin.hpp"
 #include "shell/channel_script.hpp"
 #include "shell/runtime.hpp"
 
@@ -7,12 +8,6 @@
 namespace brindlex::shell {
 
 namespace {
-
-constexpr const char* own_origin_prefix = "brindlex://localhost/";
-
-bool is_own_page(const char* address) {
-    return address != nullptr && g_str_has_prefix(address, own_origin_prefix);
-}
 
 // The page's message text as WebKit hands it over. It can carry a master password or a credential,
 // so it is wiped before its memory goes back to the allocator; nothing else of ours copies it.
@@ -58,7 +53,9 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
     const bool compositing = runtime.context.tuning.accelerated_compositing.value_or(false);
     const std::string source = channel_script(runtime.settings.ipc_token, compositing);
     // Injected only into our own pages, never into another document the view might show.
-    const gchar* allow[] = {"brindlex://localhost/*", nullptr};
+    // WebKit's allow-list takes a pattern, not a check: every path under the own origin.
+    const std::string own_pages = std::string(channel::own_origin) + "/*";
+    const gchar* allow[] = {own_pages.c_str(), nullptr};
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -96,7 +93,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
 
     // The load starts WebKit's web process, the longest step of start-up: it goes first, and the
     // window is built while that process starts.
-    const std::string page = own_origin_prefix + layout.page;
+    const std::string page = std::string(channel::own_origin) + "/" + layout.page;
     webkit_web_view_load_uri(view, page.c_str());
 
     GtkWidget* window = gtk_application_window_new(runtime.application);
@@ -189,8 +186,9 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     // The view shows our own pages only; a driven view may also open the blank page.
-    const bool allowed = is_own_page(address) || (self.runtime_.settings.automation && address != nullptr &&
-                                                  std::strcmp(address, "about:blank") == 0);
+    const std::string_view target = address != nullptr ? address : "";
+    const bool allowed =
+        channel::is_own_origin(target) || (self.runtime_.settings.automation && target == "about:blank");
     if (!allowed) {
         g_warning("refused to navigate to %s", address != nullptr ? address : "");
         webkit_policy_decision_ignore(decision);
