@@ -1,3 +1,5 @@
+#include "shell/page_scheme.hpp"
+
 #include "channel/page_origin.hpp"
 #include "shell/runtime.hpp"
 
@@ -50,14 +52,6 @@ void register_page_scheme(Runtime& runtime) {
     const std::string scheme(channel::own_scheme);
     webkit_web_context_register_uri_scheme(runtime.web_context.get(), scheme.c_str(), on_page_request,
                                            &runtime, nullptr);
-}
-
-std::string web_view_data_folder(const std::string& identifier) {
-    // GLib's user data folder is $XDG_DATA_HOME, else ~/.local/share.
-    gchar* folder = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
-    std::string path = folder;
-    g_free(folder);
-    return path;
 }
 
 } // namespace brindlex::shell
