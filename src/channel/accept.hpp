@@ -11,7 +11,8 @@
 //   2. token missing or not this run's token: dropped, no reply -> AcceptStatus::dropped
 //   3. `cmd` "__initialized": the page-load notice, no reply  -> AcceptStatus::initialized
 //   4. page not served from the own origin: error reply       -> AcceptStatus::answered
-//   5. message carrying the shell's module key (module_key below): this shell has no script-API
+//   5. message carrying the shell's module key (module_key, channel/request_reader.hpp): this shell has no
+//   script-API
 //      modules, so it answers with the error reply "shell module {} not found"
 //                                                             -> AcceptStatus::answered
 //   6. `cmd` starting with "plugin:": error reply "plugin {} not found" (the name up to the first
@@ -29,11 +30,6 @@
 #include <string_view>
 
 namespace brindlex::channel {
-
-// The key of the per-run channel token in every message.
-inline constexpr std::string_view token_key = "__APP_IPC_TOKEN__";
-// The key that would name a script-API module of the shell; no page of ours sends it.
-inline constexpr std::string_view module_key = "__APP_MODULE__";
 
 // The dispatcher, registered by start-up. It must send exactly one reply through request.reply.
 using InvokeHandler = std::function<void(CommandRequest)>;
