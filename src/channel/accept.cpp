@@ -2,6 +2,7 @@
 
 #include "channel/page_origin.hpp"
 #include "channel/replies.hpp"
+#include "channel/reply_script.hpp"
 #include "channel/request_reader.hpp"
 #include "channel/value_description.hpp"
 

@@ -1,8 +1,8 @@
 // Which messages reach which command: exact names, the channel token, the state check.
 
-#include "channel/json_text.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/routing.hpp"
+#include "support/write_json.hpp"
 #include "wire_fixture.hpp"
 #include "wire_host/recording_responder.hpp"
 
@@ -131,8 +131,7 @@ TEST(StateNotManaged, EveryCommandThatTakesTheStateAnswersWithTheStateError) {
         const std::string expected = std::string("state not managed for field `state` on command `") + name +
                                      "`. You must call `.manage()` before using this command";
         EXPECT_NE(scripts[0].find("_" + std::to_string(error_id)), std::string::npos) << name;
-        EXPECT_NE(scripts[0].find(channel::write_json(channel::Json(expected))), std::string::npos)
-            << scripts[0];
+        EXPECT_NE(scripts[0].find(write_json(channel::Json(expected))), std::string::npos) << scripts[0];
     }
     // An argument that fails is still reported first: the state is taken after the arguments.
     std::vector<std::string> scripts;
