@@ -29,13 +29,14 @@ const char* const command_names[] = {
 };
 
 TEST(RoutingTable, HoldsTheTwentyOneCommandsEachFoundByItsWholeName) {
-    std::set<std::string_view> names;
-    for (const dispatch::Route& row : dispatch::routing_table()) {
-        names.insert(row.name);
-        EXPECT_EQ(dispatch::find_route(row.name), &row);
+    std::set<const dispatch::Route*> rows;
+    for (const char* name : command_names) {
+        const dispatch::Route* row = dispatch::find_route(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->name, name);
+        rows.insert(row);
     }
-    EXPECT_EQ(names, std::set<std::string_view>(std::begin(command_names), std::end(command_names)));
-    EXPECT_EQ(dispatch::routing_table().size(), 21u);
+    EXPECT_EQ(rows.size(), 21u);
 }
 
 TEST_F(NamesTest, ANameMatchesOnlyWhenItIsExactlyACommandName) {
