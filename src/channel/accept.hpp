@@ -11,9 +11,9 @@
 //   2. token missing or not this run's token: dropped, no reply -> AcceptStatus::dropped
 //   3. `cmd` "__initialized": the page-load notice, no reply  -> AcceptStatus::initialized
 //   4. page not served from the own origin: error reply       -> AcceptStatus::answered
-//   5. message carrying the shell's module key (module_key, channel/request_reader.hpp): this shell has no
-//   script-API
-//      modules, so it answers with the error reply "shell module {} not found"
+//   5. message carrying the shell's module key (module_key, channel/request_reader.hpp): this
+//      shell has no script-API modules, so it answers with the error reply
+//      "shell module {} not found"
 //                                                             -> AcceptStatus::answered
 //   6. `cmd` starting with "plugin:": error reply "plugin {} not found" (the name up to the first
 //      "|")                                                   -> AcceptStatus::answered
