@@ -3,6 +3,7 @@
 // no "\" and no closing "/" (but for the root itself); an address off the origin gets nothing; an
 // answer is always one of the request's candidate files, with that file's bytes.
 
+#include "channel/page_origin.hpp"
 #include "fuzz_fail.hpp"
 #include "main/app_config.hpp"
 #include "main/asset_serving.hpp"
