@@ -1,10 +1,11 @@
-// Fuzzes the channel's JSON reader with round trips through the channel's writer. A text that reads
+// Fuzzes the channel's JSON reader with round trips through the JSON library's writer. A text that reads
 // gives a value whose written form reads back into the same value, kind for kind (a signed integer
 // stays signed, an unsigned one unsigned, -0 stays the floating-point -0), key order included, and
 // writes the same text again. Nesting deeper than the reader's limit is refused.
 
 #include "channel/json_text.hpp"
 #include "fuzz_fail.hpp"
+#include "support/write_json.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (depth(*value) > channel::max_json_depth) {
         fail("nesting beyond the limit was read", text);
     }
-    const std::string written = channel::write_json(*value);
+    const std::string written = brindlex::testing::write_json(*value);
     const auto again = channel::read_json(written);
     if (!again) {
         fail("written JSON does not read back", written);
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!same(*again, *value)) {
         fail("written JSON reads back different", text);
     }
-    if (channel::write_json(*again) != written) {
+    if (brindlex::testing::write_json(*again) != written) {
         fail("writing is not stable", written);
     }
     return 0;

@@ -3,6 +3,7 @@
 // no "\" and no closing "/" (but for the root itself); an address off the origin gets nothing; an
 // answer is always one of the request's candidate files, with that file's bytes.
 
+#include "channel/page_origin.hpp"
 #include "fuzz_fail.hpp"
 #include "main/app_config.hpp"
 #include "main/asset_serving.hpp"
@@ -90,7 +91,7 @@ void check_key(std::string_view address, const std::string& key) {
     }
     // A key free of the characters that addresses give a meaning of their own resolves to itself.
     if (key.find_first_of("%?#") == std::string::npos) {
-        const auto again = app::request_key(std::string(app::page_origin) + key);
+        const auto again = app::request_key(std::string(channel::own_origin) + key);
         if (!again || *again != key) {
             fail("a key does not resolve to itself", address);
         }
@@ -103,11 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
     const Table& t = table();
     // Most inputs are paths on the origin; the first byte "!" leaves the address as written.
-    const std::string address =
-        raw.starts_with('!') ? std::string(raw.substr(1)) : std::string(app::page_origin) + std::string(raw);
+    const std::string address = raw.starts_with('!') ? std::string(raw.substr(1))
+                                                     : std::string(channel::own_origin) + std::string(raw);
 
     const auto key = app::request_key(address);
-    if (!address.starts_with(app::page_origin) && key) {
+    if (!address.starts_with(channel::own_origin) && key) {
         fail("an address off the origin got a key", address);
     }
     if (key) {

@@ -1,6 +1,8 @@
 #include "channel/accept.hpp"
 
+#include "channel/page_origin.hpp"
 #include "channel/replies.hpp"
+#include "channel/reply_script.hpp"
 #include "channel/request_reader.hpp"
 #include "channel/value_description.hpp"
 
@@ -16,16 +18,6 @@ namespace {
 // Compares in time that depends only on the lengths, so the token cannot be guessed byte by byte.
 bool same_token(std::string_view sent, std::string_view expected) {
     return sent.size() == expected.size() && CRYPTO_memcmp(sent.data(), expected.data(), sent.size()) == 0;
-}
-
-// "scheme://authority" of a page address, or empty when it has none.
-std::string_view origin_of(std::string_view url) {
-    const auto separator = url.find("://");
-    if (separator == std::string_view::npos || separator == 0) {
-        return {};
-    }
-    const auto authority_end = url.find_first_of("/?#", separator + 3);
-    return url.substr(0, authority_end == std::string_view::npos ? url.size() : authority_end);
 }
 
 std::string module_name(const Json& module) {
@@ -59,8 +51,8 @@ AcceptOutcome accept(std::string_view text, std::string_view page_url, const Acc
 
     ReplyMeans means(responder, wire.callback, wire.error);
 
-    const std::string_view origin = origin_of(page_url);
-    if (origin.empty() || origin != context.allowed_origin) {
+    if (!is_own_origin(page_url)) {
+        const std::string_view origin = origin_of(page_url);
         std::string refusal = fmt::format("command {} refused: the page at {} is not served by this program",
                                           wire.cmd, origin.empty() ? page_url : origin);
         reject(std::move(means), refusal);

@@ -10,9 +10,10 @@
 //      "JSON error: {}" in the page and no reply            -> AcceptStatus::json_error
 //   2. token missing or not this run's token: dropped, no reply -> AcceptStatus::dropped
 //   3. `cmd` "__initialized": the page-load notice, no reply  -> AcceptStatus::initialized
-//   4. page not served from the allowed origin: error reply   -> AcceptStatus::answered
-//   5. message carrying the shell's module key (module_key below): this shell has no script-API
-//      modules, so it answers with the error reply "shell module {} not found"
+//   4. page not served from the own origin: error reply       -> AcceptStatus::answered
+//   5. message carrying the shell's module key (module_key, channel/request_reader.hpp): this
+//      shell has no script-API modules, so it answers with the error reply
+//      "shell module {} not found"
 //                                                             -> AcceptStatus::answered
 //   6. `cmd` starting with "plugin:": error reply "plugin {} not found" (the name up to the first
 //      "|")                                                   -> AcceptStatus::answered
@@ -30,21 +31,13 @@
 
 namespace brindlex::channel {
 
-// The origin the shell serves its page from (brindlex://localhost/).
-inline constexpr std::string_view own_origin = "brindlex://localhost";
-// The key of the per-run channel token in every message.
-inline constexpr std::string_view token_key = "__APP_IPC_TOKEN__";
-// The key that would name a script-API module of the shell; no page of ours sends it.
-inline constexpr std::string_view module_key = "__APP_MODULE__";
-
 // The dispatcher, registered by start-up. It must send exactly one reply through request.reply.
 using InvokeHandler = std::function<void(CommandRequest)>;
 
 struct AcceptContext {
-    std::string ipc_token;                                // this run's token
-    std::string allowed_origin = std::string(own_origin); // scheme://host[:port], no trailing slash
-    InvokeHandler invoke;                                 // the dispatcher
-    std::shared_ptr<const StateContainer> state;          // handed on with every request
+    std::string ipc_token;                       // this run's token
+    InvokeHandler invoke;                        // the dispatcher
+    std::shared_ptr<const StateContainer> state; // handed on with every request
 };
 
 enum class AcceptStatus {

@@ -242,8 +242,4 @@ std::expected<Json, std::string> read_json(std::string_view text) {
     return std::unexpected(std::move(message));
 }
 
-std::string write_json(const Json& value) {
-    return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
-}
-
 } // namespace brindlex::channel

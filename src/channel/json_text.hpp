@@ -22,8 +22,4 @@ inline constexpr std::size_t max_json_depth = 128;
 // The error is the reader's message (without the library's exception tag).
 std::expected<Json, std::string> read_json(std::string_view text);
 
-// Writes compact JSON in UTF-8, letters outside ASCII as they are. Never throws: a text that is not
-// UTF-8 has its bad bytes replaced.
-std::string write_json(const Json& value);
-
 } // namespace brindlex::channel

@@ -1,8 +1,8 @@
 #pragma once
 
 // A direct writer of the reply values' JSON forms: it appends compact JSON to a text, byte for byte
-// as write_json writes the same value (strings in UTF-8 with only the escapes JSON requires, a byte
-// that is not UTF-8 replaced by U+FFFD), without building a JSON value first.
+// as the JSON library's compact dump writes the same value (strings in UTF-8 with only the escapes
+// JSON requires, a byte that is not UTF-8 replaced by U+FFFD), without building a JSON value first.
 
 #include "commands/records.hpp"
 

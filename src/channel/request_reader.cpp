@@ -1,6 +1,5 @@
 #include "channel/request_reader.hpp"
 
-#include "channel/accept.hpp"
 #include "channel/json_text.hpp"
 #include "channel/value_description.hpp"
 

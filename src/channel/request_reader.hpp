@@ -10,6 +10,11 @@
 
 namespace brindlex::channel {
 
+// The key of the per-run channel token in every message.
+inline constexpr std::string_view token_key = "__APP_IPC_TOKEN__";
+// The key that would name a script-API module of the shell; no page of ours sends it.
+inline constexpr std::string_view module_key = "__APP_MODULE__";
+
 // One page message as read, before any check.
 struct WireRequest {
     std::string cmd;

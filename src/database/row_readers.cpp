@@ -1,6 +1,6 @@
 #include "database/row_readers.hpp"
 
-#include "database/utf8.hpp"
+#include "database/utf8_fault_text.hpp"
 
 #include <sqlite3.h>
 #include <utility>
@@ -42,33 +42,10 @@ std::expected<void, EngineError> text_into(const Statement& statement, int index
         return {};
     }
     out.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    if (auto fault = utf8_fault(out)) {
+    if (auto fault = utf8_fault_text(out)) {
         return std::unexpected(EngineError{ConversionError{index, StorageClass::Text, std::move(*fault)}});
     }
     return {};
-}
-
-// Reads a text column into `out`: the storage class must be Text.
-std::expected<void, EngineError> read_text_into(const Statement& statement, int index, std::string& out) {
-    const StorageClass found = storage_class_of(statement, index);
-    if (found != StorageClass::Text) {
-        return std::unexpected(invalid_type(statement, index, found));
-    }
-    return text_into(statement, index, out);
-}
-
-// Reads an optional text column into `out`: absent for Null, else as a text column.
-std::expected<void, EngineError> read_optional_text_into(const Statement& statement, int index,
-                                                         std::optional<std::string>& out) {
-    const StorageClass found = storage_class_of(statement, index);
-    if (found == StorageClass::Null) {
-        out.reset();
-        return {};
-    }
-    if (found != StorageClass::Text) {
-        return std::unexpected(invalid_type(statement, index, found));
-    }
-    return text_into(statement, index, out.emplace());
 }
 
 // Resets the statement when a single-row read ends, on every path; the caller finalises it.
@@ -235,21 +212,25 @@ std::expected<std::int64_t, EngineError> read_integer(const Statement& statement
     return static_cast<std::int64_t>(sqlite3_column_int64(statement.get(), index));
 }
 
-std::expected<std::string, EngineError> read_text(const Statement& statement, int index) {
-    std::string text;
-    if (auto read = read_text_into(statement, index, text); !read) {
-        return std::unexpected(std::move(read.error()));
+std::expected<void, EngineError> read_text_into(const Statement& statement, int index, std::string& out) {
+    const StorageClass found = storage_class_of(statement, index);
+    if (found != StorageClass::Text) {
+        return std::unexpected(invalid_type(statement, index, found));
     }
-    return text;
+    return text_into(statement, index, out);
 }
 
-std::expected<std::optional<std::string>, EngineError> read_optional_text(const Statement& statement,
-                                                                          int index) {
-    std::optional<std::string> text;
-    if (auto read = read_optional_text_into(statement, index, text); !read) {
-        return std::unexpected(std::move(read.error()));
+std::expected<void, EngineError> read_optional_text_into(const Statement& statement, int index,
+                                                         std::optional<std::string>& out) {
+    const StorageClass found = storage_class_of(statement, index);
+    if (found == StorageClass::Null) {
+        out.reset();
+        return {};
     }
-    return text;
+    if (found != StorageClass::Text) {
+        return std::unexpected(invalid_type(statement, index, found));
+    }
+    return text_into(statement, index, out.emplace());
 }
 
 std::expected<bool, EngineError> read_flag(const Statement& statement, int index) {

@@ -17,11 +17,12 @@ namespace brindlex::database {
 // Column reads on the current row of a stepped statement.
 // integer: Integer only.
 std::expected<std::int64_t, EngineError> read_integer(const Statement& statement, int index);
-// text: Text that is valid UTF-8 (NULL is an invalid column type).
-std::expected<std::string, EngineError> read_text(const Statement& statement, int index);
-// optional text: Null (absent) or Text that is valid UTF-8.
-std::expected<std::optional<std::string>, EngineError> read_optional_text(const Statement& statement,
-                                                                          int index);
+// text: Text that is valid UTF-8 (NULL is an invalid column type). Read into `out`, reusing its
+// storage; on failure `out` holds no meaning.
+std::expected<void, EngineError> read_text_into(const Statement& statement, int index, std::string& out);
+// optional text: Null (absent) or Text that is valid UTF-8, read into `out` as a text column is.
+std::expected<void, EngineError> read_optional_text_into(const Statement& statement, int index,
+                                                         std::optional<std::string>& out);
 // flag: Integer, true when not 0 (NULL is an invalid column type).
 std::expected<bool, EngineError> read_flag(const Statement& statement, int index);
 

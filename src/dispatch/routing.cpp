@@ -145,6 +145,7 @@ constexpr std::array<Route, 21> table{{
 constexpr std::size_t shortest_name = 9;
 constexpr std::size_t longest_name = 23;
 
+static_assert(table.size() == 21, "one row for each command, no other");
 static_assert(std::ranges::is_sorted(table, {}, [](const Route& row) { return row.name.size(); }));
 static_assert(table.front().name.size() == shortest_name && table.back().name.size() == longest_name);
 
@@ -167,10 +168,6 @@ constexpr std::array<Bucket, longest_name + 1> buckets = [] {
 }();
 
 } // namespace
-
-std::span<const Route> routing_table() {
-    return table;
-}
 
 const Route* find_route(std::string_view name) {
     if (name.size() < shortest_name || name.size() > longest_name) {

@@ -1,10 +1,10 @@
 #pragma once
 
-// The routing table: one row per command, matched by its exact whole name.
+// The routing table: one row for each of the 21 commands, matched by its exact whole name.
 
 #include "channel/request.hpp"
 
-#include <span>
+#include <string>
 #include <string_view>
 
 namespace brindlex::dispatch {
@@ -14,9 +14,6 @@ struct Route {
     // Decodes the row's arguments in order, runs the body and sends the one reply.
     void (*handle)(channel::CommandRequest& request);
 };
-
-// All 21 rows, shortest names first.
-std::span<const Route> routing_table();
 
 // The row whose name equals `name` byte for byte, or null. Names of a length no row has are not
 // compared at all.

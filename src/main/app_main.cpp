@@ -41,7 +41,7 @@ private:
         case shell::LogLevel::warn:
             return LogLevel::warn;
         case shell::LogLevel::error:
-            return LogLevel::err;
+            return LogLevel::error;
         case shell::LogLevel::critical:
             return LogLevel::critical;
         }

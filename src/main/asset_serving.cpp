@@ -1,5 +1,7 @@
 #include "main/asset_serving.hpp"
 
+#include "channel/page_origin.hpp"
+
 #include <array>
 
 namespace brindlex::app {
@@ -44,14 +46,11 @@ bool is_text_kind(std::string_view type) {
 
 } // namespace
 
-std::optional<std::string> request_key(std::string_view address, std::string_view origin) {
-    if (!address.starts_with(origin)) {
+std::optional<std::string> request_key(std::string_view address) {
+    if (!channel::is_own_origin(address)) {
         return std::nullopt;
     }
-    std::string_view path = address.substr(origin.size());
-    if (!path.empty() && path.front() != '/' && path.front() != '?' && path.front() != '#') {
-        return std::nullopt; // another host or a port: "brindlex://localhostile/", "brindlex://localhost:1/"
-    }
+    std::string_view path = address.substr(channel::own_origin.size());
     if (const auto cut = path.find_first_of("?#"); cut != std::string_view::npos) {
         path = path.substr(0, cut);
     }
@@ -106,8 +105,8 @@ std::string_view content_type_for(std::string_view key) {
 }
 
 std::optional<PageAnswer> serve_request(const AssetTable& table, std::span<const CspDirective> policy,
-                                        std::string_view address, std::string_view origin) {
-    const std::optional<std::string> key = request_key(address, origin);
+                                        std::string_view address) {
+    const std::optional<std::string> key = request_key(address);
     if (!key) {
         return std::nullopt;
     }
@@ -124,7 +123,7 @@ std::optional<PageAnswer> serve_request(const AssetTable& table, std::span<const
         answer.headers.emplace_back("Content-Type", is_text_kind(answer.content_type)
                                                         ? answer.content_type + "; charset=utf-8"
                                                         : answer.content_type);
-        answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
+        answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(channel::own_origin));
         if (candidate.ends_with(".html") && !policy.empty()) {
             const std::vector<std::string> hashes = table.script_hashes_for(candidate);
             answer.headers.emplace_back("Content-Security-Policy", csp_header_text(policy, hashes));

@@ -16,8 +16,6 @@
 
 namespace brindlex::app {
 
-inline constexpr std::string_view page_origin = "brindlex://localhost";
-
 struct PageAnswer {
     std::string served_key;   // the key whose file answers the request
     std::string content_type; // MIME type without parameters
@@ -27,16 +25,17 @@ struct PageAnswer {
 
 // The table key a request address maps to: the origin removed, cut at the first "?" or "#", one
 // closing "/" removed, percent escapes decoded, then "/" plus its non-empty parts (split at "/" or
-// "\") joined with "/". Nothing when the address is not on `origin`.
-std::optional<std::string> request_key(std::string_view address, std::string_view origin = page_origin);
+// "\") joined with "/". Nothing when the address is not on the own origin (channel/page_origin.hpp).
+std::optional<std::string> request_key(std::string_view address);
 
 // MIME type by the key's extension.
 std::string_view content_type_for(std::string_view key);
 
 // Serves one request: the key, else the key with ".html", with "/index.html", else "/index.html";
 // a file whose stream fails to decode counts as missing. ".html" answers carry the policy with the
-// table's script hashes for that page. Nothing when no candidate exists.
+// table's script hashes for that page, and every answer allows the own origin. Nothing when no
+// candidate exists or the address is not on the own origin.
 std::optional<PageAnswer> serve_request(const AssetTable& table, std::span<const CspDirective> policy,
-                                        std::string_view address, std::string_view origin = page_origin);
+                                        std::string_view address);
 
 } // namespace brindlex::app

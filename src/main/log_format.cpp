@@ -32,7 +32,7 @@ std::optional<LogLevel> level_named(std::string_view name) {
     };
     static constexpr std::array names{
         Named{"trace", LogLevel::trace}, Named{"debug", LogLevel::debug}, Named{"info", LogLevel::info},
-        Named{"warn", LogLevel::warn},   Named{"error", LogLevel::err},   Named{"off", LogLevel::off},
+        Named{"warn", LogLevel::warn},   Named{"error", LogLevel::error}, Named{"off", LogLevel::off},
     };
     for (const Named& candidate : names) {
         if (std::ranges::equal(name, candidate.name, [](char a, char b) {
@@ -42,6 +42,26 @@ std::optional<LogLevel> level_named(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+spdlog::level::level_enum spdlog_level(LogLevel level) {
+    switch (level) {
+    case LogLevel::trace:
+        return spdlog::level::trace;
+    case LogLevel::debug:
+        return spdlog::level::debug;
+    case LogLevel::info:
+        return spdlog::level::info;
+    case LogLevel::warn:
+        return spdlog::level::warn;
+    case LogLevel::error:
+        return spdlog::level::err;
+    case LogLevel::critical:
+        return spdlog::level::critical;
+    case LogLevel::off:
+        break;
+    }
+    return spdlog::level::off;
 }
 
 bool is_target(std::string_view text) {
@@ -143,8 +163,8 @@ std::expected<std::unique_ptr<LogFormatter>, std::string> LogFormatter::install(
     auto sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(mode);
     auto logger = std::make_shared<spdlog::logger>(std::string(logger_name), std::move(sink));
     logger->set_pattern("%Y-%m-%dT%H:%M:%S.%f%z %^%-5l%$ %v");
-    logger->set_level(LogLevel::trace); // the filter decides, per target
-    logger->flush_on(LogLevel::warn);
+    logger->set_level(spdlog::level::trace); // the filter decides, per target
+    logger->flush_on(spdlog::level::warn);
     spdlog::register_logger(logger);
     spdlog::set_default_logger(logger);
     return std::make_unique<LogFormatter>(std::move(filter), std::move(logger));
@@ -163,7 +183,7 @@ void LogFormatter::write(std::string_view target, LogLevel level, std::string_vi
     if (!filter_.allows(target, level)) {
         return;
     }
-    logger_->log(level, "{}: {}", target, text);
+    logger_->log(spdlog_level(level), "{}: {}", target, text);
 }
 
 } // namespace brindlex::app

@@ -5,10 +5,10 @@
 // unset), coloured unless NO_COLOR is set to a non-empty text. The system's own code writes no log
 // lines; the sink carries what the shell and its libraries (GLib, GTK, WebKit) report.
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
-#include <spdlog/common.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +21,8 @@ namespace brindlex::app {
 
 inline constexpr std::string_view log_filter_variable = "BRINDLEX_LOG";
 
-using LogLevel = spdlog::level::level_enum;
+// A record's level, least first; `off` as a filter's level lets nothing pass.
+enum class LogLevel : std::uint8_t { trace, debug, info, warn, error, critical, off };
 
 struct LogDirective {
     std::string target; // empty: the default for every target

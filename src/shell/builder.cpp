@@ -1,4 +1,8 @@
+#include "shell/compositing.hpp"
+#include "shell/message_language.hpp"
+#include "shell/page_scheme.hpp"
 #include "shell/runtime.hpp"
+#include "shell/web_view_data_folder.hpp"
 
 #include <cerrno>
 #include <csignal>

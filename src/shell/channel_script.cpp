@@ -1,6 +1,6 @@
 #include "shell/channel_script.hpp"
 
-#include "channel/accept.hpp"
+#include "channel/request_reader.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "shell/runtime.hpp"
+#include "shell/compositing.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+#include "channel/page_origin.hpp"
 #include "shell/channel_script.hpp"
 #include "shell/page_script.hpp"
 #include "shell/runtime.hpp"
@@ -9,13 +10,8 @@ namespace brindlex::shell {
 
 namespace {
 
-constexpr const char* own_origin_prefix = "brindlex://localhost/";
 // The page normally reports its theme well within this; past it the window shows without waiting.
 constexpr guint reveal_fallback_ms = 3000;
-
-bool is_own_page(const char* address) {
-    return address != nullptr && g_str_has_prefix(address, own_origin_prefix);
-}
 
 // The page's message text as WebKit hands it over. It can carry a master password or a credential,
 // so it is wiped before its memory goes back to the allocator; nothing else of ours copies it.
@@ -94,7 +90,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
 
     // The load starts WebKit's web process, the longest step of start-up: it goes first, and the
     // window is built while that process starts.
-    const std::string page = own_origin_prefix + layout.page;
+    const std::string page = std::string(channel::own_origin) + "/" + layout.page;
     webkit_web_view_load_uri(view, page.c_str());
 
     GtkWidget* window = gtk_application_window_new(runtime.application);
@@ -185,8 +181,9 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     // The view shows our own pages only; a driven view may also open the blank page.
-    const bool allowed = is_own_page(address) || (self.runtime_.settings.automation && address != nullptr &&
-                                                  std::strcmp(address, "about:blank") == 0);
+    const std::string_view target = address != nullptr ? address : "";
+    const bool allowed =
+        channel::is_own_origin(target) || (self.runtime_.settings.automation && target == "about:blank");
     if (!allowed) {
         g_warning("refused to navigate to %s", address != nullptr ? address : "");
         webkit_policy_decision_ignore(decision);

@@ -1,4 +1,4 @@
-#include "shell/runtime.hpp"
+#include "shell/message_language.hpp"
 
 #include <clocale>
 #include <cstdlib>

@@ -1,14 +1,14 @@
+#include "shell/page_scheme.hpp"
+
+#include "channel/page_origin.hpp"
 #include "shell/runtime.hpp"
 
-#include <cstring>
 #include <libsoup/soup.h>
+#include <string>
 
 namespace brindlex::shell {
 
 namespace {
-
-constexpr const char* scheme = "brindlex";
-constexpr const char* own_host = "localhost";
 
 void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* text) {
     GError* error = g_error_new_literal(G_IO_ERROR, code, text);
@@ -16,26 +16,13 @@ void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const
     g_error_free(error);
 }
 
-// Only brindlex://localhost/ with no port and no user part is ours.
-bool is_own_origin(const char* address) {
-    GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) {
-        return false;
-    }
-    const char* host = g_uri_get_host(uri);
-    const bool own = host != nullptr && std::strcmp(host, own_host) == 0 && g_uri_get_port(uri) == -1 &&
-                     g_uri_get_userinfo(uri) == nullptr;
-    g_uri_unref(uri);
-    return own;
-}
-
 void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     auto& runtime = *static_cast<Runtime*>(data);
     const char* address = webkit_uri_scheme_request_get_uri(request);
-    if (address == nullptr || !is_own_origin(address)) {
-        g_warning("refused a page request for %s: only brindlex://localhost/ is served",
-                  address ? address : "");
-        finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED, "only brindlex://localhost/ is served");
+    if (address == nullptr || !channel::is_own_origin(address)) {
+        const std::string refusal = "only " + std::string(channel::own_origin) + "/ is served";
+        g_warning("refused a page request for %s: %s", address ? address : "", refusal.c_str());
+        finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED, refusal.c_str());
         return;
     }
     std::optional<PageResponse> answer = runtime.context.pages(address);
@@ -62,16 +49,9 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
 } // namespace
 
 void register_page_scheme(Runtime& runtime) {
-    webkit_web_context_register_uri_scheme(runtime.web_context.get(), scheme, on_page_request, &runtime,
-                                           nullptr);
-}
-
-std::string web_view_data_folder(const std::string& identifier) {
-    // GLib's user data folder is $XDG_DATA_HOME, else ~/.local/share.
-    gchar* folder = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
-    std::string path = folder;
-    g_free(folder);
-    return path;
+    const std::string scheme(channel::own_scheme);
+    webkit_web_context_register_uri_scheme(runtime.web_context.get(), scheme.c_str(), on_page_request,
+                                           &runtime, nullptr);
 }
 
 } // namespace brindlex::shell

@@ -84,17 +84,4 @@ struct Runtime {
     void fail(ShellError error);
 };
 
-// Serves the context's pages on brindlex://localhost/ and refuses every other host.
-void register_page_scheme(Runtime& runtime);
-
-// The folder of the web view's data: the identifier under $XDG_DATA_HOME (or ~/.local/share).
-std::string web_view_data_folder(const std::string& identifier);
-
-// True when the machine has a GPU that WebKit's compositing can use (not a software rasteriser).
-bool machine_has_gpu_renderer();
-
-// Makes WebKit's own texts Spanish whatever the desktop's locale (sets LANGUAGE, and the locale
-// where plain C would make gettext ignore it). Call before GTK starts.
-void follow_spanish_messages();
-
 } // namespace brindlex::shell

@@ -1,5 +1,7 @@
 #include "channel/accept.hpp"
 #include "channel/replies.hpp"
+#include "channel/reply_script.hpp"
+#include "support/write_json.hpp"
 #include "wire_host/recording_responder.hpp"
 #include "wire_host/reply_reader.hpp"
 
@@ -10,6 +12,7 @@
 namespace brindlex::channel {
 namespace {
 
+using testing::write_json;
 using wire::RecordingResponder;
 
 constexpr const char* token = "rT5#k}Lq9=w.Xz!0aB+c";

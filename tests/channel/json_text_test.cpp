@@ -1,4 +1,5 @@
 #include "channel/json_text.hpp"
+#include "support/write_json.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 namespace brindlex::channel {
 namespace {
+
+using testing::write_json;
 
 Json read_ok(std::string_view text) {
     auto value = read_json(text);
@@ -159,6 +162,7 @@ TEST(JsonText, NestingIsLimited) {
     EXPECT_FALSE(read_json(std::string(500'000, '{') + "}").has_value());
 }
 
+// The tests' writer (support/write_json.hpp), which the direct writer's tests hold the replies against.
 TEST(JsonText, WritesCompactUtf8WithLettersOutsideAsciiAsTheyAre) {
     const Json value =
         read_ok(R"({ "a" : [ 1 , true , null ] , "t" : "Contraseña incorrecta \u00f1 \u20ac" })");

@@ -2,10 +2,11 @@
 // JSON and the page's script have to survive, every reply function sends exactly the script that
 // the library's JSON text gives.
 
-#include "channel/json_text.hpp"
 #include "channel/json_writer.hpp"
 #include "channel/replies.hpp"
+#include "channel/reply_script.hpp"
 #include "support/record_json.hpp"
+#include "support/reply_scripts.hpp"
 #include "wire_host/recording_responder.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ namespace {
 using commands::Collection;
 using commands::CollectionCount;
 using commands::CredentialPlaintext;
+using testing::reply_script_for;
+using testing::write_json;
 
 // Pieces that random texts are made of: plain letters, what JSON escapes, what the script's
 // JSON.parse literal escapes, letters outside ASCII and outside the BMP, the line separators that
@@ -132,7 +135,7 @@ constexpr std::uint64_t error_id = 17;
 
 // What the page must be handed for a value: the library's JSON text in the reply script.
 std::string expected_script(bool success, const Json& value) {
-    return reply_script(success ? success_id : error_id, argument_text(write_json(value)));
+    return reply_script_for(success ? success_id : error_id, write_json(value));
 }
 
 template <class Reply, class Value> std::string sent_script(Reply reply, Value value) {

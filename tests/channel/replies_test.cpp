@@ -1,5 +1,7 @@
 #include "channel/json_text.hpp"
 #include "channel/replies.hpp"
+#include "channel/reply_script.hpp"
+#include "support/reply_scripts.hpp"
 #include "wire_host/recording_responder.hpp"
 #include "wire_host/reply_reader.hpp"
 
@@ -9,6 +11,8 @@
 namespace brindlex::channel {
 namespace {
 
+using testing::reply_script_for;
+using testing::write_json;
 using wire::RecordingResponder;
 
 constexpr std::uint64_t success_id = 3'000'000'001;
@@ -114,13 +118,20 @@ TEST(Replies, SuccessCallsTheCallbackAndErrorsCallTheErrorFunction) {
 TEST(Replies, AReplyMeansCarriesOneReplyOnly) {
     RecordingResponder responder;
     ReplyMeans means(responder, 1, 2);
-    send_reply(std::move(means), true, Json(true));
-    send_reply(std::move(means), true, Json(false)); // moved from: nothing is sent
+    reply_flag(std::move(means), true);
+    reply_flag(std::move(means), false); // moved from: nothing is sent
     ReplyMeans second(responder, 1, 2);
     second.deliver("first");
     EXPECT_FALSE(second.usable());
     second.deliver("second");
     EXPECT_EQ(responder.scripts.size(), 2u);
+}
+
+// The argument that the reply script for a compact JSON text hands to the page function.
+std::string page_argument(std::string_view json_text, std::size_t parse_call_limit = max_parse_call_bytes) {
+    const auto reply = wire::read_reply(reply_script_for(1, json_text, parse_call_limit));
+    EXPECT_TRUE(reply.has_value()) << json_text.substr(0, 100);
+    return reply ? reply->argument : std::string();
 }
 
 // A JSON text of exactly `size` bytes: an array holding one string.
@@ -136,24 +147,24 @@ std::string array_text_of_size(std::size_t size) {
 TEST(Replies, LongObjectAndArrayTextsGoThroughJsonParse) {
     const std::string exact = array_text_of_size(max_plain_argument_bytes);
     ASSERT_EQ(exact.size(), 10'240u);
-    EXPECT_EQ(argument_text(exact), exact);
+    EXPECT_EQ(page_argument(exact), exact);
 
     const std::string longer = array_text_of_size(max_plain_argument_bytes + 1);
-    EXPECT_EQ(argument_text(longer), "JSON.parse('" + longer + "')");
+    EXPECT_EQ(page_argument(longer), "JSON.parse('" + longer + "')");
 
     const std::string object = "{\"k\":\"" + std::string(20'000, 'x') + "\"}";
-    EXPECT_EQ(argument_text(object), "JSON.parse('" + object + "')");
+    EXPECT_EQ(page_argument(object), "JSON.parse('" + object + "')");
 
     // Strings, numbers and literals stay plain at any length.
     const std::string long_string = "\"" + std::string(20'000, 'x') + "\"";
-    EXPECT_EQ(argument_text(long_string), long_string);
-    EXPECT_EQ(argument_text("null"), "null");
+    EXPECT_EQ(page_argument(long_string), long_string);
+    EXPECT_EQ(page_argument("null"), "null");
 }
 
 TEST(Replies, TheJsonParseFormEscapesBackslashesAndSingleQuotes) {
     const Json value = Json::array({std::string(11'000, 'n') + "it's a \\ back\"slash 'q' \\\\"});
     const std::string json_text = write_json(value);
-    const std::string argument = argument_text(json_text);
+    const std::string argument = page_argument(json_text);
     ASSERT_TRUE(argument.starts_with("JSON.parse('"));
     // Inside the single-quoted literal every backslash and single quote has a backslash before it.
     const std::string_view literal = std::string_view(argument).substr(12, argument.size() - 14);
@@ -179,19 +190,19 @@ TEST(Replies, AParseCallOfTheLimitSizeOrLongerKeepsThePlainText) {
     // limit just above the plain size stands in for 2^30 - 2, which would need a gigabyte of text.
     const std::size_t limit = 20'000;
     const std::string at_limit = array_text_of_size(limit - 14);
-    EXPECT_EQ(argument_text(at_limit, limit), at_limit);
+    EXPECT_EQ(page_argument(at_limit, limit), at_limit);
     const std::string below = array_text_of_size(limit - 15);
-    const std::string call = argument_text(below, limit);
+    const std::string call = page_argument(below, limit);
     EXPECT_EQ(call.size(), limit - 1);
     EXPECT_EQ(call, "JSON.parse('" + below + "')");
     // Escapes count towards the call's size.
     std::string quoted = array_text_of_size(limit - 15);
     quoted[5] = '\'';
-    EXPECT_EQ(argument_text(quoted, limit), quoted);
+    EXPECT_EQ(page_argument(quoted, limit), quoted);
 }
 
 TEST(Replies, TheScriptCallsThePageFunctionOrWarnsNamingTheId) {
-    const std::string script = reply_script(4'294'967'295, "[1]");
+    const std::string script = reply_script_for(4'294'967'295, "[1]");
     EXPECT_EQ(script, "(function(){var f=window[\"_4294967295\"];if(typeof f===\"function\"){f([1])}else{"
                       "console.warn(\"[Brindlex] no page function _4294967295 in this window; the page was "
                       "reloaded while its command ran\")}})()");

@@ -3,7 +3,8 @@
 // a value can end the call early and run code of its own.
 
 #include "channel/json_text.hpp"
-#include "channel/replies.hpp"
+#include "channel/reply_script.hpp"
+#include "support/reply_scripts.hpp"
 #include "support/temp_dir.hpp"
 #include "wire_host/recording_responder.hpp"
 
@@ -17,6 +18,9 @@
 namespace brindlex::channel {
 namespace {
 
+using testing::reply_script_for;
+using testing::send_json_reply;
+using testing::write_json;
 using wire::RecordingResponder;
 
 constexpr std::uint64_t success_id = 11;
@@ -115,7 +119,7 @@ TEST(ReplyScriptInJavaScript, EveryValueArrivesUnchangedAndNothingElseRuns) {
         for (const Json& value : values_of(text)) {
             for (const bool success : {true, false}) {
                 RecordingResponder responder;
-                send_reply(ReplyMeans(responder, success_id, error_id), success, value);
+                send_json_reply(ReplyMeans(responder, success_id, error_id), success, value);
                 ASSERT_EQ(responder.scripts.size(), 1u);
                 saw_parse_form =
                     saw_parse_form || responder.scripts[0].find("JSON.parse('") != std::string::npos;
@@ -142,7 +146,7 @@ TEST(ReplyScriptInJavaScript, AMissingPageFunctionOnlyWarnsNamingTheId) {
     if (!node_available()) {
         GTEST_SKIP() << "node is not installed";
     }
-    const Json result = run_in_node({reply_script(99, "true"), reply_script(13, "[1]")});
+    const Json result = run_in_node({reply_script_for(99, "true"), reply_script_for(13, "[1]")});
     const Json& outcomes = result["outcomes"];
     ASSERT_EQ(outcomes.size(), 2u) << write_json(result);
     for (const auto& [outcome, id] : {std::pair{outcomes[0], "_99"}, std::pair{outcomes[1], "_13"}}) {

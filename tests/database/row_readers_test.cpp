@@ -76,6 +76,17 @@ enum class Kind { Integer, Text, OptionalText, Flag };
 // What a read gives: a value (as text for comparison), "absent", or an error.
 using Outcome = std::variant<std::string, EngineError>;
 
+// The text kinds fill a field in place, as the row readers fill a record; the field starts out with
+// an earlier row's value, which must not show through.
+template <class Field, class Read>
+std::expected<Field, EngineError> read_in_place(Read read, const Statement& statement) {
+    Field field = Field("earlier row");
+    if (auto read_ok = read(statement, 0, field); !read_ok) {
+        return std::unexpected(std::move(read_ok.error()));
+    }
+    return field;
+}
+
 Outcome read_as(Kind kind, const Statement& statement) {
     const auto outcome = [](auto result, auto show) -> Outcome {
         if (!result) {
@@ -87,11 +98,12 @@ Outcome read_as(Kind kind, const Statement& statement) {
     case Kind::Integer:
         return outcome(read_integer(statement, 0), [](std::int64_t v) { return std::to_string(v); });
     case Kind::Text:
-        return outcome(read_text(statement, 0), [](const std::string& v) { return "'" + v + "'"; });
+        return outcome(read_in_place<std::string>(read_text_into, statement),
+                       [](const std::string& v) { return "'" + v + "'"; });
     case Kind::OptionalText:
-        return outcome(read_optional_text(statement, 0), [](const std::optional<std::string>& v) {
-            return v ? "'" + *v + "'" : std::string("absent");
-        });
+        return outcome(
+            read_in_place<std::optional<std::string>>(read_optional_text_into, statement),
+            [](const std::optional<std::string>& v) { return v ? "'" + *v + "'" : std::string("absent"); });
     case Kind::Flag:
         return outcome(read_flag(statement, 0), [](bool v) { return std::string(v ? "true" : "false"); });
     }

@@ -13,6 +13,7 @@
 #include "database/database.hpp"
 #include "database/operations.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_json.hpp"
 #include "wire_fixture.hpp"
 #include "wire_host/host_process.hpp"
 #include "wire_host/reply_reader.hpp"
@@ -105,7 +106,7 @@ std::size_t count_in(const std::vector<Region>& regions, std::string_view needle
 
 // A text as it stands inside a JSON string, and inside the JSON.parse('…') literal of a long reply.
 std::string json_escaped(std::string_view text) {
-    const std::string quoted = channel::write_json(channel::Json(std::string(text)));
+    const std::string quoted = write_json(channel::Json(std::string(text)));
     return quoted.substr(1, quoted.size() - 2);
 }
 std::string parse_literal(std::string_view json) {
@@ -131,7 +132,7 @@ std::vector<std::string> forms_of(std::string_view text) {
 }
 
 std::string string_argument(std::string_view text) {
-    return channel::write_json(channel::Json(std::string(text)));
+    return write_json(channel::Json(std::string(text)));
 }
 
 std::string request(std::string_view service, std::string_view username, std::string_view password,

@@ -1,8 +1,8 @@
 // Which messages reach which command: exact names, the channel token, the state check.
 
-#include "channel/json_text.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/routing.hpp"
+#include "support/write_json.hpp"
 #include "wire_fixture.hpp"
 #include "wire_host/recording_responder.hpp"
 
@@ -29,13 +29,14 @@ const char* const command_names[] = {
 };
 
 TEST(RoutingTable, HoldsTheTwentyOneCommandsEachFoundByItsWholeName) {
-    std::set<std::string_view> names;
-    for (const dispatch::Route& row : dispatch::routing_table()) {
-        names.insert(row.name);
-        EXPECT_EQ(dispatch::find_route(row.name), &row);
+    std::set<const dispatch::Route*> rows;
+    for (const char* name : command_names) {
+        const dispatch::Route* row = dispatch::find_route(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->name, name);
+        rows.insert(row);
     }
-    EXPECT_EQ(names, std::set<std::string_view>(std::begin(command_names), std::end(command_names)));
-    EXPECT_EQ(dispatch::routing_table().size(), 21u);
+    EXPECT_EQ(rows.size(), 21u);
 }
 
 TEST_F(NamesTest, ANameMatchesOnlyWhenItIsExactlyACommandName) {
@@ -131,8 +132,7 @@ TEST(StateNotManaged, EveryCommandThatTakesTheStateAnswersWithTheStateError) {
         const std::string expected = std::string("state not managed for field `state` on command `") + name +
                                      "`. You must call `.manage()` before using this command";
         EXPECT_NE(scripts[0].find("_" + std::to_string(error_id)), std::string::npos) << name;
-        EXPECT_NE(scripts[0].find(channel::write_json(channel::Json(expected))), std::string::npos)
-            << scripts[0];
+        EXPECT_NE(scripts[0].find(write_json(channel::Json(expected))), std::string::npos) << scripts[0];
     }
     // An argument that fails is still reported first: the state is taken after the arguments.
     std::vector<std::string> scripts;

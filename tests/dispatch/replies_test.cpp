@@ -1,8 +1,8 @@
 // Replies as the page receives them: JSON forms, the JSON.parse form for long texts, texts as they are.
 
 #include "base/clock.hpp"
-#include "channel/json_text.hpp"
 #include "crypto/totp.hpp"
+#include "support/write_json.hpp"
 #include "wire_fixture.hpp"
 
 namespace brindlex::testing {
@@ -18,7 +18,7 @@ std::string request_json(std::string_view service, std::string_view notes) {
     req["url"] = nullptr;
     req["notes"] = std::string(notes);
     req["collection"] = nullptr;
-    return channel::write_json(req);
+    return write_json(req);
 }
 
 TEST_F(RepliesTest, SuccessValuesHaveTheJsonFormOfTheirType) {

@@ -1,13 +1,13 @@
 #include "wire_fixture.hpp"
 
 #include "base/clock.hpp"
-#include "channel/json_text.hpp"
 #include "commands/app_state.hpp"
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/random.hpp"
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
+#include "support/write_json.hpp"
 #include "wire_host/reply_reader.hpp"
 
 #include <sqlite3.h>
@@ -16,10 +16,10 @@
 namespace brindlex::testing {
 
 std::string page_message(std::string_view cmd, std::string_view args, std::string_view token) {
-    std::string text = "{\"cmd\":" + channel::write_json(channel::Json(std::string(cmd))) +
+    std::string text = "{\"cmd\":" + write_json(channel::Json(std::string(cmd))) +
                        ",\"callback\":" + std::to_string(callback_id) +
                        ",\"error\":" + std::to_string(error_id) +
-                       ",\"__APP_IPC_TOKEN__\":" + channel::write_json(channel::Json(std::string(token)));
+                       ",\"__APP_IPC_TOKEN__\":" + write_json(channel::Json(std::string(token)));
     // The arguments as written, so that numbers such as -0 or 2^63 reach the reader untouched.
     const auto open = args.find('{');
     const auto close = args.rfind('}');

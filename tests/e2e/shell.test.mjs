@@ -134,6 +134,26 @@ test('"/index.html" is answered with the policy, the script hashes in order, and
     assert.equal(seen.other, 'refused', 'another host of the scheme is refused');
   }));
 
+test('the window navigates to no address outside the own origin, however like it the address looks', () =>
+  withApp({ name: 'navigation' }, async (app) => {
+    await app.waitForText('.statusbar', 'bloqueada');
+    await app.script('window.__oldDocument = true;');
+    const refusals = () => app.log().split('\n').filter((line) => line.includes('refused to navigate to ')).length;
+    const hostile = [
+      'brindlex://localhost.evil/',
+      'brindlex://localhost:8080/',
+      'brindlex://user@localhost/',
+      'brindlex://evil/brindlex://localhost/',
+      'https://example.com/',
+    ];
+    for (const address of hostile) {
+      const before = refusals();
+      await app.script(`location.href = ${JSON.stringify(address)};`);
+      await app.waitUntil(async () => refusals() > before, `the refusal of ${address}`);
+    }
+    assert.equal(await app.script('return window.__oldDocument === true && location.href;'), 'brindlex://localhost/index.html');
+  }));
+
 test('inline script, inline handlers and eval are blocked by the policy', () =>
   withApp({ name: 'blocked' }, async (app) => {
     await app.waitForText('.statusbar', 'bloqueada');

@@ -2,7 +2,11 @@
 #include "main/log_format.hpp"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <sstream>
 #include <string>
 
 namespace brindlex::app {
@@ -63,15 +67,15 @@ TEST(LogFilter, ReadsDirectiveLists) {
         {"warn", "Gtk", L::warn},
         {"off", "WebKit", L::off},
         {"trace", "x", L::trace},
-        {"error", "x", L::err},
+        {"error", "x", L::error},
         {"brindlex-shell=debug", "brindlex-shell", L::debug},
         {"brindlex-shell=debug", "GLib", L::info},
         {"GLib=warn,debug", "GLib-GObject", L::warn},
         {"GLib=warn,debug", "Gtk", L::debug},
-        {"G=debug,GLib=error", "GLib", L::err},
-        {"GLib=error,G=debug", "GLib", L::err},
+        {"G=debug,GLib=error", "GLib", L::error},
+        {"GLib=error,G=debug", "GLib", L::error},
         {"GLib=error,G=debug", "Gdk", L::debug},
-        {" warn , WebKit = error ,", "WebKit", L::err},
+        {" warn , WebKit = error ,", "WebKit", L::error},
         {" warn , WebKit = error ,", "Gtk", L::warn},
         {"Gtk", "Gtk", L::trace},
         {"Gtk", "GLib", L::info},
@@ -141,6 +145,29 @@ TEST(LogFormatter, InstallsOnceOnly) {
     auto second = LogFormatter::install();
     ASSERT_FALSE(second.has_value());
     EXPECT_EQ(second.error(), "Unable to install global subscriber");
+}
+
+TEST(LogFormatter, WritesEachLevelUnderItsOwnNameAndFiltersByTarget) {
+    std::ostringstream out;
+    auto logger =
+        std::make_shared<spdlog::logger>("levels", std::make_shared<spdlog::sinks::ostream_sink_st>(out));
+    logger->set_pattern("%l %v");
+    logger->set_level(spdlog::level::trace);
+    const LogFormatter formatter(LogFilter::parse("trace,quiet=off").value(), logger);
+    const struct {
+        LogLevel level;
+        std::string_view line;
+    } cases[] = {
+        {LogLevel::trace, "trace t: x\n"}, {LogLevel::debug, "debug t: x\n"},
+        {LogLevel::info, "info t: x\n"},   {LogLevel::warn, "warning t: x\n"},
+        {LogLevel::error, "error t: x\n"}, {LogLevel::critical, "critical t: x\n"},
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        formatter.write("t", c.level, "x");
+        formatter.write("quiet", c.level, "never");
+        EXPECT_EQ(out.str(), c.line);
+    }
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // what value. Header-only so that every test binary can use it.
 
 #include "channel/json_text.hpp"
-#include "channel/replies.hpp"
+#include "channel/reply_script.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +21,7 @@ struct ReadReply {
     channel::Json value;
 };
 
-// The script must be exactly reply_script(id, argument) for some id and argument.
+// The script must be the channel's reply frame for some id around some argument.
 inline std::optional<ReadReply> read_reply(std::string_view script) {
     static constexpr std::string_view head = "(function(){var f=window[\"_";
     if (!script.starts_with(head)) {
@@ -38,7 +38,7 @@ inline std::optional<ReadReply> read_reply(std::string_view script) {
     }
     reply.function_id = std::stoull(id_text);
     // Rebuild the frame around an empty argument to find where the argument stands.
-    const std::string frame = channel::reply_script(reply.function_id, "");
+    const std::string frame = channel::ReplyScriptBuilder(reply.function_id, 0).finish();
     const std::size_t open = frame.find("f()") + 2;
     const std::size_t tail = frame.size() - open;
     if (script.size() < frame.size() || script.substr(0, open) != std::string_view(frame).substr(0, open) ||

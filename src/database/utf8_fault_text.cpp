@@ -1,4 +1,4 @@
-#include "database/utf8.hpp"
+#include "database/utf8_fault_text.hpp"
 
 #include "base/utf8.hpp"
 
@@ -7,7 +7,7 @@
 
 namespace brindlex::database {
 
-std::optional<std::string> utf8_fault(std::string_view bytes) {
+std::optional<std::string> utf8_fault_text(std::string_view bytes) {
     const auto error = base::first_utf8_error(bytes);
     if (!error) {
         return std::nullopt;

@@ -1,4 +1,4 @@
-#include "database/utf8.hpp"
+#include "database/utf8_fault_text.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -12,7 +12,7 @@ struct Utf8Case {
     std::optional<std::string> fault;
 };
 
-TEST(Utf8, WellFormedAndFaultyTexts) {
+TEST(Utf8FaultText, WellFormedAndFaultyTexts) {
     const Utf8Case cases[] = {
         {"", std::nullopt},
         {"plain ascii", std::nullopt},
@@ -39,7 +39,7 @@ TEST(Utf8, WellFormedAndFaultyTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(utf8_fault(c.bytes), c.fault);
+        EXPECT_EQ(utf8_fault_text(c.bytes), c.fault);
     }
 }
 
