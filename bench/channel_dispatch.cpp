@@ -180,7 +180,7 @@ struct SignInVault {
     }
     void hold_key() {
         auto session = state->session->lock();
-        commands::hold_vault_key(*session, key);
+        commands::hold_vault_key(*session, key.copy());
     }
 };
 

@@ -55,7 +55,7 @@ struct LargeVault {
 
     void hold_key() {
         auto session = state.session->lock();
-        commands::hold_vault_key(*session, key);
+        commands::hold_vault_key(*session, key.copy());
     }
     std::string code() const { return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value(); }
 };

@@ -87,8 +87,11 @@ private:
 // Takes over the opened database and pairs it with an empty session.
 AppState new_app_state(database::Database db);
 
-// Stores a derived key in the locked session without opening it.
-void hold_vault_key(SessionState& session, const crypto::VaultKey& key);
+// Stores a derived key in the locked session without opening it; the key given is left wiped.
+void hold_vault_key(SessionState& session, crypto::VaultKey key);
+
+// Takes the session mutex, copies the key the session holds (all zero when none), releases the mutex.
+crypto::VaultKey copy_held_key(AppState& state);
 
 // Opens the locked session: `unlocked`, and both times set to one clock reading.
 void open_session(SessionState& session);

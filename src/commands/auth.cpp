@@ -42,18 +42,14 @@ CommandResult<bool> cmd_login(std::string master_password_argument, AppState& st
     }
     {
         auto session = state.session->lock();
-        hold_vault_key(*session, *key);
+        hold_vault_key(*session, std::move(*key));
     }
     return true;
 }
 
 CommandResult<LentCredentials> verify_login_otp_lent(std::string code, AppState& state) {
     auto db = state.db->lock();
-    crypto::VaultKey key;
-    {
-        auto session = state.session->lock();
-        key = session->vault_key;
-    }
+    const crypto::VaultKey key = copy_held_key(state);
 
     auto config = database::load_master_config(*db);
     if (!config) {

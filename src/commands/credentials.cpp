@@ -91,7 +91,7 @@ CommandResult<CredentialPlaintext> cmd_add_credential(CreateCredentialRequest re
         return refuse(open.error());
     }
     auto& [db, session] = *open;
-    const crypto::VaultKey key = session->vault_key;
+    const crypto::VaultKey key = session->vault_key.copy();
     auto sealed = seal_request(req, key);
     if (!sealed) {
         return refuse(sealed.error());
@@ -126,7 +126,7 @@ CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, Create
         return refuse(open.error());
     }
     auto& [db, session] = *open;
-    const crypto::VaultKey key = session->vault_key;
+    const crypto::VaultKey key = session->vault_key.copy();
     auto sealed = seal_request(req, key);
     if (!sealed) {
         return refuse(sealed.error());

@@ -8,8 +8,6 @@
 #include "commands/open_session.hpp"
 #include "database/operations.hpp"
 
-#include <openssl/crypto.h>
-
 namespace brindlex::commands {
 
 CommandResult<bool> cmd_has_vault(AppState& state) {
@@ -40,7 +38,7 @@ CommandResult<std::vector<CredentialPlaintext>> cmd_get_credentials(AppState& st
 
 CommandResult<std::nullptr_t> cmd_logout(AppState& state) {
     auto session = state.session->lock();
-    OPENSSL_cleanse(session->vault_key.mutable_bytes().data(), session->vault_key.mutable_bytes().size());
+    session->vault_key.wipe();
     release_credentials(session->credential_cache);
     session->unlocked = false;
     session->login_time = 0;

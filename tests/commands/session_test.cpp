@@ -1,6 +1,7 @@
 #include "commands/errors.hpp"
 #include "commands/vault_fixture.hpp"
 #include "crypto/field_cipher.hpp"
+#include "support/vault_key_bytes.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(Session, AtStartNothingIsOpenAndNoVaultExists) {
     EXPECT_EQ(cmd_get_session_status(state), false);
     EXPECT_EQ(cmd_get_credentials(state), std::unexpected(closed));
     const auto session = snapshot_session(state);
-    EXPECT_TRUE(session.vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(session.vault_key));
     EXPECT_TRUE(session.credential_cache.empty());
     EXPECT_EQ(session.login_time, 0);
     EXPECT_EQ(session.last_activity, 0);
@@ -94,13 +95,13 @@ TEST_F(CommandTest, LogoutEmptiesTheSessionFromEveryState) {
     // key held
     hold_key();
     EXPECT_EQ(cmd_logout(state_), nullptr);
-    EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
     // open, with a list
     open_session();
     add("Correo");
     EXPECT_EQ(cmd_logout(state_), nullptr);
     const auto session = snapshot_session(state_);
-    EXPECT_TRUE(session.vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(session.vault_key));
     EXPECT_TRUE(session.credential_cache.empty());
     EXPECT_FALSE(session.unlocked);
     EXPECT_EQ(session.login_time, 0);

@@ -5,6 +5,7 @@
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
+#include "support/vault_key_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,7 +27,7 @@ TEST(SignIn, WithNoVaultReportsTheMissingRowLabelledOnce) {
     auto state = testing::open_state(dir.file("vault.db"));
     const auto result = cmd_login(testing::test_master_password, state);
     EXPECT_EQ(result, refused("Error de base de datos: Query returned no rows"));
-    EXPECT_TRUE(snapshot_session(state).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state).vault_key));
 }
 
 struct SaltCase {
@@ -45,7 +46,7 @@ TEST_P(DamagedSalt, IsReportedBeforeThePasswordIsLookedAt) {
     const auto secrets = testing::seed_vault(state, GetParam().salt_text, "no es un verificador");
     {
         auto session = state.session->lock();
-        hold_vault_key(*session, secrets.key);
+        hold_vault_key(*session, secrets.key.copy());
     }
     const auto before = snapshot_session(state);
     EXPECT_EQ(cmd_login("lo que sea", state), refused(GetParam().failure));
@@ -75,7 +76,7 @@ TEST_P(UnreadableVerifier, CountsAsAWrongPassword) {
     auto state = testing::open_state(dir.file("vault.db"));
     testing::seed_vault(state, std::nullopt, GetParam());
     EXPECT_EQ(cmd_login(testing::test_master_password, state), refused("Contraseña incorrecta"));
-    EXPECT_TRUE(snapshot_session(state).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state).vault_key));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +102,7 @@ TEST_F(RealSignIn, TheRightPasswordHoldsTheKeyAndOnlyTheCodeOpens) {
     stale.mutable_bytes()[3] = 3;
     {
         auto session = state_.session->lock();
-        hold_vault_key(*session, stale);
+        hold_vault_key(*session, std::move(stale));
     }
     EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
     auto session = snapshot_session(state_);
@@ -123,12 +124,12 @@ TEST_F(RealSignIn, TheRightPasswordHoldsTheKeyAndOnlyTheCodeOpens) {
 TEST_F(RealSignIn, AWrongPasswordKeepsWhateverWasHeld) {
     const std::string wrong = std::string(testing::test_master_password) + "x";
     EXPECT_EQ(cmd_login(wrong, state_), refused("Contraseña incorrecta"));
-    EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
 
     // An open session stays open.
     {
         auto session = state_.session->lock();
-        hold_vault_key(*session, real_.secrets.key);
+        hold_vault_key(*session, real_.secrets.key.copy());
     }
     ASSERT_TRUE(cmd_verify_login_otp(testing::current_code(real_.secrets.otp_secret), state_).has_value());
     const auto before = snapshot_session(state_);

@@ -79,7 +79,7 @@ const RealVault& shared_real_vault() {
             throw std::runtime_error(created.error().text());
         }
         made.key_uri = created->key_uri;
-        made.secrets = VaultSecrets{created->vault_key, secret_of_uri(created->key_uri)};
+        made.secrets = VaultSecrets{std::move(created->vault_key), secret_of_uri(created->key_uri)};
         return made;
     }();
     return vault;
@@ -115,7 +115,7 @@ std::vector<commands::CredentialPlaintext> fresh_load(commands::AppState& state,
 
 SessionSnapshot snapshot_session(commands::AppState& state) {
     auto session = state.session->lock();
-    return SessionSnapshot{session->credential_cache, session->vault_key, session->login_time,
+    return SessionSnapshot{session->credential_cache, session->vault_key.copy(), session->login_time,
                            session->last_activity, session->unlocked};
 }
 
@@ -153,7 +153,7 @@ CommandTest::CommandTest() : state_(open_state(dir_.file("vault.db"))), secrets_
 
 void CommandTest::hold_key(const crypto::VaultKey& key) {
     auto session = state_.session->lock();
-    commands::hold_vault_key(*session, key);
+    commands::hold_vault_key(*session, key.copy());
 }
 
 std::vector<commands::CredentialPlaintext> CommandTest::open_session() {

@@ -7,6 +7,7 @@
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
+#include "support/vault_key_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -44,7 +45,7 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
 
     // The session holds the new key but is not open.
     auto session = snapshot_session(state_);
-    EXPECT_FALSE(session.vault_key.is_zero());
+    EXPECT_FALSE(testing::is_all_zero(session.vault_key));
     EXPECT_FALSE(session.unlocked);
     EXPECT_TRUE(session.credential_cache.empty());
     EXPECT_EQ(session.login_time, 0);
@@ -74,7 +75,7 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
     EXPECT_TRUE(std::regex_match(codes, std::regex(R"(\[("[0-9]{8}",){9}"[0-9]{8}"\])")));
 
     // Signing in works without the set-up check ever having run, and derives the same key.
-    const crypto::VaultKey created_key = session.vault_key;
+    const crypto::VaultKey created_key = session.vault_key.copy();
     ASSERT_TRUE(cmd_logout(state_).has_value());
     EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
     EXPECT_EQ(snapshot_session(state_).vault_key, created_key);
@@ -89,7 +90,7 @@ TEST_F(VaultCreation, AFailedRowWriteLeavesNothingHeldAndNothingWritten) {
                               "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
     EXPECT_EQ(cmd_initialize_vault(testing::test_master_password, state_),
               std::unexpected(std::string("Error de base de datos: disco lleno")));
-    EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
     EXPECT_EQ(cmd_has_vault(state_), false);
 }
 
@@ -100,7 +101,7 @@ TEST(VaultCreationRefusal, ASecondVaultIsRefusedAndTheFirstKeptAsItWas) {
     const auto& real = testing::shared_real_vault();
     {
         auto session = state.session->lock();
-        hold_vault_key(*session, real.secrets.key);
+        hold_vault_key(*session, real.secrets.key.copy());
     }
     const auto row_before = stored_config(state);
     const auto session_before = snapshot_session(state);
@@ -128,7 +129,7 @@ TEST_F(VaultCreation, ARowThatCannotBeReadIsNotWrittenOver) {
               std::unexpected(std::string(
                   "Error de base de datos: Invalid column type Text at index: 6, name: created_at")));
     EXPECT_EQ(testing::total_changes(state_), changes_before);
-    EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
 }
 
 class SetUpCheck : public testing::CommandTest {};

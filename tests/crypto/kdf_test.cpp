@@ -1,6 +1,7 @@
 #include "crypto/argon2_raw.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/phc.hpp"
+#include "support/vault_key_bytes.hpp"
 #include "test_bytes.hpp"
 
 #include <array>
@@ -77,7 +78,7 @@ TEST(DeriveKey, OneByteOfPasswordOrSaltChangesTheKey) {
 TEST(DeriveKey, EmptyPasswordDerivesLikeAnyOther) {
     const auto key = crypto::derive_key("", salt_of(known_salt));
     ASSERT_TRUE(key);
-    EXPECT_FALSE(key->is_zero());
+    EXPECT_FALSE(testing::is_all_zero(*key));
     EXPECT_NE(to_hex(key->bytes()), known_key_hex);
 }
 
