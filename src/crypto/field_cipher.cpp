@@ -191,9 +191,16 @@ std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_te
     return open_keyed(context, sealed_text, sealed);
 }
 
-FieldOpener::FieldOpener(const VaultKey& key) : context_(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free) {
-    if (context_ && !key_for_opening(context_.get(), key)) {
-        context_.reset();
+struct FieldOpener::Keyed {
+    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context;
+    std::vector<std::uint8_t> sealed_bytes;
+};
+
+FieldOpener::FieldOpener(const VaultKey& key) {
+    auto keyed = std::make_unique<Keyed>();
+    keyed->context.reset(EVP_CIPHER_CTX_new());
+    if (keyed->context && key_for_opening(keyed->context.get(), key)) {
+        keyed_ = std::move(keyed);
     }
 }
 
@@ -201,10 +208,10 @@ FieldOpener::FieldOpener(const VaultKey& key) : context_(EVP_CIPHER_CTX_new(), &
 FieldOpener::~FieldOpener() = default;
 
 std::expected<std::string, CryptoError> FieldOpener::open(std::string_view sealed) {
-    if (!context_) {
+    if (!keyed_) {
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
-    return open_keyed(context_.get(), sealed, sealed_bytes_);
+    return open_keyed(keyed_->context.get(), sealed, keyed_->sealed_bytes);
 }
 
 } // namespace brindlex::crypto
