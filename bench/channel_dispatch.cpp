@@ -152,14 +152,15 @@ struct SignInVault {
         check(db.has_value(), "open");
         state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
         salt = crypto::os_random_array<32>().value();
-        key = crypto::derive_key(master_password, salt).value();
+        crypto::KdfWorkspace workspace;
+        key = crypto::derive_key(master_password, salt, workspace).value();
         otp_secret = crypto::generate_totp_secret();
 
         auto guard = state->db->lock();
         const database::MasterConfig config{1,
                                             crypto::base32_encode(salt),
                                             "",
-                                            crypto::hash_master_password(master_password).value(),
+                                            crypto::hash_master_password(master_password, workspace).value(),
                                             crypto::encrypt_field(otp_secret, key).value(),
                                             crypto::encrypt_field("[]", key).value(),
                                             0,
@@ -235,7 +236,8 @@ void BM_SignIn(benchmark::State& bench) {
         },
         [&] {
             for (int i = 0; i < 2; ++i) {
-                auto key = crypto::derive_key(master_password, vault.salt);
+                crypto::KdfWorkspace workspace;
+                auto key = crypto::derive_key(master_password, vault.salt, workspace);
                 benchmark::DoNotOptimize(key);
             }
         });
@@ -247,8 +249,11 @@ BENCHMARK(BM_SignIn)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->It
 void BM_TwoDerivations(benchmark::State& bench) {
     const std::array<std::uint8_t, 32> salt{};
     for (auto _ : bench) {
-        auto first = crypto::derive_key(master_password, salt);
-        auto second = crypto::derive_key(master_password, salt);
+        // Each in a fresh workspace, as a derivation with none before it.
+        crypto::KdfWorkspace first_workspace;
+        auto first = crypto::derive_key(master_password, salt, first_workspace);
+        crypto::KdfWorkspace second_workspace;
+        auto second = crypto::derive_key(master_password, salt, second_workspace);
         benchmark::DoNotOptimize(first);
         benchmark::DoNotOptimize(second);
     }

@@ -122,7 +122,8 @@ BENCHMARK(BM_SearchCredentials)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_DeriveKey(benchmark::State& bench) {
     const std::array<std::uint8_t, 32> salt{};
     for (auto _ : bench) {
-        auto key = crypto::derive_key("Contraseña-Segura-2024", salt);
+        crypto::KdfWorkspace workspace;
+        auto key = crypto::derive_key("Contraseña-Segura-2024", salt, workspace);
         benchmark::DoNotOptimize(key);
     }
 }

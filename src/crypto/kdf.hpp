@@ -19,20 +19,16 @@ inline constexpr std::size_t verifier_salt_size = 32;
 // The one Argon2 parameter set of the key and the verifier over `password` and `salt` (32 bytes).
 Argon2Input system_argon2_parameters(std::string_view password, std::span<const std::uint8_t> salt);
 
-// Argon2id, version 19, m = 65536 KiB, t = 3, p = 4 (computed on the calling thread), 32-byte output.
-// Deterministic in password and salt. The only failure ("Error derivando clave") is Argon2 refusing
-// the input (a password of 2^32 bytes or more) or the 64 MiB of working memory being unavailable.
-std::expected<VaultKey, std::string> derive_key(std::string_view password,
-                                                std::span<const std::uint8_t, vault_salt_size> salt);
-// The same in the caller's `workspace` (see KdfWorkspace), left wiped.
+// Argon2id, version 19, m = 65536 KiB, t = 3, p = 4 (computed on the calling thread), 32-byte output,
+// in the caller's `workspace` (see KdfWorkspace), left wiped. Deterministic in password and salt. The
+// only failure ("Error derivando clave") is Argon2 refusing the input (a password of 2^32 bytes or
+// more) or the 64 MiB of working memory being unavailable.
 std::expected<VaultKey, std::string> derive_key(std::string_view password,
                                                 std::span<const std::uint8_t, vault_salt_size> salt,
                                                 KdfWorkspace& workspace);
 
-// The master-password verifier: a 118-character PHC string with a fresh 32-byte salt of its own.
-// Failure texts: "Salt inválido: {}" and "Error generando hash: {}".
-std::expected<std::string, std::string> hash_master_password(std::string_view password);
-// The same in the caller's `workspace`, left wiped.
+// The master-password verifier: a 118-character PHC string with a fresh 32-byte salt of its own,
+// computed in `workspace`, left wiped. Failure texts: "Salt inválido: {}" and "Error generando hash: {}".
 std::expected<std::string, std::string> hash_master_password(std::string_view password,
                                                              KdfWorkspace& workspace);
 
@@ -43,9 +39,8 @@ inline constexpr std::uint32_t max_verifier_passes = 16 * 3;
 
 // True when `password` matches `verifier`, using the variant, version, parameters and salt written in
 // the verifier. Any verifier that cannot be used is simply no match, among them one asking for more
-// than the bounds above (refused before any derivation).
-bool verify_master_password(std::string_view password, std::string_view verifier);
-// The same in the caller's `workspace`, grown when the verifier asks for more memory; left wiped.
+// than the bounds above (refused before any derivation). Works in `workspace`, grown when the
+// verifier asks for more memory; left wiped.
 bool verify_master_password(std::string_view password, std::string_view verifier, KdfWorkspace& workspace);
 
 } // namespace brindlex::crypto

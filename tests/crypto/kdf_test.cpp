@@ -1,6 +1,7 @@
 #include "crypto/argon2_raw.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/phc.hpp"
+#include "fresh_argon2.hpp"
 #include "support/vault_key_bytes.hpp"
 #include "test_bytes.hpp"
 
@@ -40,21 +41,23 @@ TEST(Argon2Raw, RefusesParametersOutsideArgon2sLimits) {
     const Case cases[] = {{16, 1, 4, 19}, {64, 0, 1, 19}, {64, 1, 0, 19}, {64, 1, 1, 20}, {64, 1, 1, 0}};
     for (const auto& c : cases) {
         crypto::Argon2Input input;
-        input.memory_kib = c.memory_kib;
-        input.passes = c.passes;
-        input.lanes = c.lanes;
-        input.version = c.version;
+        input.parameters.memory_kib = c.memory_kib;
+        input.parameters.passes = c.passes;
+        input.parameters.lanes = c.lanes;
+        input.parameters.version = c.version;
         input.password = "x";
         input.salt = salt;
         std::array<std::uint8_t, 32> out{};
-        EXPECT_NE(crypto::run_argon2(input, out), 0) << c.memory_kib << " " << c.passes << " " << c.lanes;
+        EXPECT_NE(testing::run_argon2_fresh(input, out), 0)
+            << c.memory_kib << " " << c.passes << " " << c.lanes;
     }
 }
 
 TEST(DeriveKey, MatchesTheReferenceToolAndIsDeterministic) {
+    crypto::KdfWorkspace workspace;
     const auto salt = salt_of(known_salt);
-    const auto first = crypto::derive_key(known_password, salt);
-    const auto second = crypto::derive_key(known_password, salt);
+    const auto first = crypto::derive_key(known_password, salt, workspace);
+    const auto second = crypto::derive_key(known_password, salt, workspace);
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
     EXPECT_EQ(to_hex(first->bytes()), known_key_hex);
@@ -62,12 +65,13 @@ TEST(DeriveKey, MatchesTheReferenceToolAndIsDeterministic) {
 }
 
 TEST(DeriveKey, OneByteOfPasswordOrSaltChangesTheKey) {
+    crypto::KdfWorkspace workspace;
     auto salt = salt_of(known_salt);
     std::string password(known_password);
     password.back() = 'A';
-    const auto other_password = crypto::derive_key(password, salt);
+    const auto other_password = crypto::derive_key(password, salt, workspace);
     salt[31] ^= 0x01;
-    const auto other_salt = crypto::derive_key(known_password, salt);
+    const auto other_salt = crypto::derive_key(known_password, salt, workspace);
     ASSERT_TRUE(other_password);
     ASSERT_TRUE(other_salt);
     EXPECT_NE(to_hex(other_password->bytes()), known_key_hex);
@@ -76,7 +80,8 @@ TEST(DeriveKey, OneByteOfPasswordOrSaltChangesTheKey) {
 }
 
 TEST(DeriveKey, EmptyPasswordDerivesLikeAnyOther) {
-    const auto key = crypto::derive_key("", salt_of(known_salt));
+    crypto::KdfWorkspace workspace;
+    const auto key = crypto::derive_key("", salt_of(known_salt), workspace);
     ASSERT_TRUE(key);
     EXPECT_FALSE(testing::is_all_zero(*key));
     EXPECT_NE(to_hex(key->bytes()), known_key_hex);
@@ -104,40 +109,43 @@ private:
 };
 
 TEST(DeriveKey, PasswordBeyondArgon2sLimitIsAnErrorNotACrash) {
+    crypto::KdfWorkspace workspace;
     const HugeInput huge;
     if (!huge.ok()) {
         GTEST_SKIP() << "no address space for a 4 GiB mapping";
     }
-    const auto key = crypto::derive_key(huge.view(), salt_of(known_salt));
+    const auto key = crypto::derive_key(huge.view(), salt_of(known_salt), workspace);
     ASSERT_FALSE(key);
     EXPECT_EQ(key.error(), "Error derivando clave");
 
-    const auto verifier = crypto::hash_master_password(huge.view());
+    const auto verifier = crypto::hash_master_password(huge.view(), workspace);
     ASSERT_FALSE(verifier);
     EXPECT_TRUE(verifier.error().starts_with("Error generando hash: ")) << verifier.error();
-    EXPECT_FALSE(crypto::verify_master_password(huge.view(), known_verifier));
+    EXPECT_FALSE(crypto::verify_master_password(huge.view(), known_verifier, workspace));
 }
 
 TEST(MasterPasswordVerifier, ReferenceToolStringVerifiesItsPasswordOnly) {
+    crypto::KdfWorkspace workspace;
     // Its salt field holds the vault salt of the key above: such a verifier verifies like any other.
-    EXPECT_TRUE(crypto::verify_master_password(known_password, known_verifier));
-    EXPECT_FALSE(crypto::verify_master_password("contrasena maestra", known_verifier));
+    EXPECT_TRUE(crypto::verify_master_password(known_password, known_verifier, workspace));
+    EXPECT_FALSE(crypto::verify_master_password("contrasena maestra", known_verifier, workspace));
 }
 
 TEST(MasterPasswordVerifier, WriterReproducesTheReferenceToolsString) {
-    crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
-                          .version = 19,
-                          .memory_kib = 65536,
-                          .passes = 3,
-                          .lanes = 4,
+    crypto::PhcString phc{.parameters = {.variant = Argon2Variant::Argon2id,
+                                         .version = 19,
+                                         .memory_kib = 65536,
+                                         .passes = 3,
+                                         .lanes = 4},
                           .salt = bytes_of(known_salt),
                           .hash = testing::from_hex(known_key_hex)};
     EXPECT_EQ(crypto::format_phc_string(phc).value(), known_verifier);
 }
 
 TEST(MasterPasswordVerifier, NewVerifiersHaveTheFixedFormAndFreshSalts) {
-    const auto first = crypto::hash_master_password(known_password);
-    const auto second = crypto::hash_master_password(known_password);
+    crypto::KdfWorkspace workspace;
+    const auto first = crypto::hash_master_password(known_password, workspace);
+    const auto second = crypto::hash_master_password(known_password, workspace);
     ASSERT_TRUE(first) << first.error();
     ASSERT_TRUE(second) << second.error();
     for (const auto& verifier : {*first, *second}) {
@@ -154,8 +162,8 @@ TEST(MasterPasswordVerifier, NewVerifiersHaveTheFixedFormAndFreshSalts) {
     const auto b = crypto::parse_phc_string(*second);
     EXPECT_NE(a->salt, b->salt);
     EXPECT_NE(a->hash, b->hash);
-    EXPECT_TRUE(crypto::verify_master_password(known_password, *first));
-    EXPECT_FALSE(crypto::verify_master_password("", *first));
+    EXPECT_TRUE(crypto::verify_master_password(known_password, *first, workspace));
+    EXPECT_FALSE(crypto::verify_master_password("", *first, workspace));
 }
 
 // Made with the reference tool, small costs so the table stays quick. Each verifies its own password
@@ -191,16 +199,19 @@ constexpr ForeignVerifier foreign_verifiers[] = {
 };
 
 TEST(MasterPasswordVerifier, OtherParametersAndVariantsVerifyTheirOwnPasswordOnly) {
+    crypto::KdfWorkspace workspace;
     for (const auto& [password, verifier] : foreign_verifiers) {
-        EXPECT_TRUE(crypto::verify_master_password(password, verifier)) << verifier;
-        EXPECT_FALSE(crypto::verify_master_password("otra clave.", verifier)) << verifier;
-        EXPECT_FALSE(crypto::verify_master_password("", verifier)) << verifier;
+        EXPECT_TRUE(crypto::verify_master_password(password, verifier, workspace)) << verifier;
+        EXPECT_FALSE(crypto::verify_master_password("otra clave.", verifier, workspace)) << verifier;
+        EXPECT_FALSE(crypto::verify_master_password("", verifier, workspace)) << verifier;
     }
     // "ñ" is its two UTF-8 bytes: the Latin-1 byte alone is another password.
-    EXPECT_FALSE(crypto::verify_master_password("clave corta \xF1", foreign_verifiers[2].verifier));
+    EXPECT_FALSE(
+        crypto::verify_master_password("clave corta \xF1", foreign_verifiers[2].verifier, workspace));
 }
 
 TEST(MasterPasswordVerifier, ChangedVariantVersionOrCostsNoLongerMatch) {
+    crypto::KdfWorkspace workspace;
     const std::string_view changed[] = {
         "$argon2id$v=19$m=256,t=2,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
         "$argon2i$v=16$m=256,t=2,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
@@ -210,11 +221,12 @@ TEST(MasterPasswordVerifier, ChangedVariantVersionOrCostsNoLongerMatch) {
         "$argon2i$v=19$m=256,t=2,p=1$d2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
     };
     for (const auto verifier : changed) {
-        EXPECT_FALSE(crypto::verify_master_password("otra clave", verifier)) << verifier;
+        EXPECT_FALSE(crypto::verify_master_password("otra clave", verifier, workspace)) << verifier;
     }
 }
 
 TEST(MasterPasswordVerifier, UnusableVerifierTextsAreNoMatch) {
+    crypto::KdfWorkspace workspace;
     const std::string_view unusable[] = {
         "",
         "contraseña",
@@ -234,7 +246,7 @@ TEST(MasterPasswordVerifier, UnusableVerifierTextsAreNoMatch) {
         "Cdtakef1BSqr23U8Q+K/XJB9KICVYihlQOpr9V0dgtQ",
     };
     for (const auto verifier : unusable) {
-        EXPECT_FALSE(crypto::verify_master_password("otra clave", verifier)) << verifier;
+        EXPECT_FALSE(crypto::verify_master_password("otra clave", verifier, workspace)) << verifier;
     }
 }
 
@@ -242,13 +254,14 @@ TEST(MasterPasswordVerifier, UnusableVerifierTextsAreNoMatch) {
 // passes this program writes is no match, refused before any derivation (each of these would take
 // from minutes to hours, so the test finishing at all shows none was run).
 TEST(MasterPasswordVerifier, CostsBeyondSixteenTimesOursAreNoMatchWithoutADerivation) {
+    crypto::KdfWorkspace workspace;
     const std::string_view tail =
         "$YnJpbmRsZXgta25vd24tYW5zd2VyLXNhbHQtMzJieXQ$J0YEPIxTdejgcSUjE+1cjbU5RLLqHzV3Q+I3tHPG0NA";
     for (const std::string_view parameters : {"m=4194304,t=4294967295,p=4", "m=65536,t=4294967295,p=4",
                                               "m=4194304,t=3,p=4", "m=1048577,t=3,p=4", "m=65536,t=49,p=4"}) {
         const std::string verifier = "$argon2id$v=19$" + std::string(parameters) + std::string(tail);
         ASSERT_TRUE(crypto::parse_phc_string(verifier)) << verifier; // readable, only too costly
-        EXPECT_FALSE(crypto::verify_master_password(known_password, verifier)) << verifier;
+        EXPECT_FALSE(crypto::verify_master_password(known_password, verifier, workspace)) << verifier;
     }
 }
 
@@ -256,26 +269,27 @@ TEST(MasterPasswordVerifier, CostsBeyondSixteenTimesOursAreNoMatchWithoutADeriva
 std::string reference_verifier(std::uint32_t memory_kib, std::uint32_t passes, std::uint32_t lanes) {
     const std::vector<std::uint8_t> salt = bytes_of("salinidad-16byte");
     crypto::Argon2Input input;
-    input.memory_kib = memory_kib;
-    input.passes = passes;
-    input.lanes = lanes;
+    input.parameters.memory_kib = memory_kib;
+    input.parameters.passes = passes;
+    input.parameters.lanes = lanes;
     input.password = known_password;
     input.salt = salt;
-    crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
-                          .version = 19,
-                          .memory_kib = memory_kib,
-                          .passes = passes,
-                          .lanes = lanes,
+    crypto::PhcString phc{.parameters = {.variant = Argon2Variant::Argon2id,
+                                         .version = 19,
+                                         .memory_kib = memory_kib,
+                                         .passes = passes,
+                                         .lanes = lanes},
                           .salt = salt,
                           .hash = std::vector<std::uint8_t>(32)};
-    EXPECT_EQ(crypto::run_argon2_with(crypto::Argon2Engine::Reference, input, phc.hash), 0);
+    EXPECT_EQ(testing::run_argon2_fresh(crypto::Argon2Engine::Reference, input, phc.hash), 0);
     return crypto::format_phc_string(phc).value();
 }
 
 TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
+    crypto::KdfWorkspace workspace;
     for (const std::uint32_t passes : {crypto::max_verifier_passes, crypto::max_verifier_passes + 1}) {
         const std::string verifier = reference_verifier(64, passes, 1);
-        EXPECT_EQ(crypto::verify_master_password(known_password, verifier),
+        EXPECT_EQ(crypto::verify_master_password(known_password, verifier, workspace),
                   passes <= crypto::max_verifier_passes)
             << verifier;
     }
@@ -320,8 +334,9 @@ TEST(KdfWorkspace, VaultCreationsVerifierAndKeyShareOneWorkspace) {
     ASSERT_TRUE(key);
     EXPECT_EQ(to_hex(key->bytes()), known_key_hex);
     EXPECT_TRUE(testing::all_zero(workspace.contents()));
-    EXPECT_TRUE(crypto::verify_master_password(known_password, *verifier));
-    EXPECT_FALSE(crypto::verify_master_password("otra clave", *verifier));
+    crypto::KdfWorkspace fresh;
+    EXPECT_TRUE(crypto::verify_master_password(known_password, *verifier, fresh));
+    EXPECT_FALSE(crypto::verify_master_password("otra clave", *verifier, fresh));
 }
 
 } // namespace
