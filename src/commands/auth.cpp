@@ -31,8 +31,14 @@ CommandResult<bool> cmd_login(std::string master_password_argument, AppState& st
     }
     // Both derivations work in one mapping: the second would otherwise fault in and zero 64 MiB afresh.
     crypto::KdfWorkspace workspace;
-    if (!crypto::verify_master_password(master_password.get(), config->master_password_hash, workspace)) {
-        return std::unexpected(AuthError::invalid_password().text());
+    const auto match =
+        crypto::verify_master_password(master_password.get(), config->master_password_hash, workspace);
+    if (!match) {
+        // Argon2 could not run: nothing is known about the password, so it is not called wrong.
+        return refuse(AuthError::internal(crypto::hasher_failure_text(match.error())));
+    }
+    if (*match != crypto::PasswordMatch::Match) {
+        return refuse(AuthError::invalid_password());
     }
     auto key = crypto::derive_key(
         master_password.get(),

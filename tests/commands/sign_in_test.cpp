@@ -5,6 +5,7 @@
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
+#include "support/refused_mappings.hpp"
 #include "support/vault_key_bytes.hpp"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,32 @@ protected:
     testing::TempDir dir_;
     AppState state_;
 };
+
+// Argon2's working memory that cannot be had says nothing about the password: the right one is not
+// told it is wrong, and nothing is held. Once memory is there again, the same password signs in.
+TEST_F(RealSignIn, WithoutWorkingMemoryThePasswordIsNeitherAcceptedNorCalledWrong) {
+    const auto before = snapshot_session(state_);
+    {
+        const testing::RefusedMappings no_memory;
+        for (const std::string password : {testing::test_master_password, "otra clave"}) {
+            EXPECT_EQ(cmd_login(password, state_), refused("Error inesperado: Memoria insuficiente"))
+                << password;
+        }
+        EXPECT_GT(no_memory.refused(), 0);
+    }
+    EXPECT_EQ(snapshot_session(state_), before);
+    EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
+    EXPECT_EQ(snapshot_session(state_).vault_key, real_.secrets.key);
+}
+
+TEST(SignInWithoutWorkingMemory, AVerifierThatCannotBeUsedIsStillAWrongPassword) {
+    testing::FixedClock clock(test_now);
+    testing::TempDir dir;
+    auto state = testing::open_state(dir.file("vault.db"));
+    testing::seed_vault(state); // a valid salt and a verifier that matches nothing
+    const testing::RefusedMappings no_memory;
+    EXPECT_EQ(cmd_login(testing::test_master_password, state), refused("Contraseña incorrecta"));
+}
 
 TEST_F(RealSignIn, TheRightPasswordHoldsTheKeyAndOnlyTheCodeOpens) {
     // A key held before is replaced by the derived one.

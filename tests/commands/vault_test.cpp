@@ -7,6 +7,7 @@
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
+#include "support/refused_mappings.hpp"
 #include "support/vault_key_bytes.hpp"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,21 @@ TEST(VaultCreationRefusal, ASecondVaultIsRefusedAndTheFirstKeptAsItWas) {
     EXPECT_EQ(stored_config(state), row_before);
     EXPECT_EQ(snapshot_session(state), session_before);
     EXPECT_EQ(testing::total_changes(state), changes_before);
+}
+
+// Creation keeps its own text when the verifier's working memory cannot be had; nothing is written or
+// held, and a later attempt with memory creates the vault.
+TEST_F(VaultCreation, WithoutWorkingMemoryNothingIsWrittenOrHeld) {
+    {
+        const testing::RefusedMappings refused;
+        EXPECT_EQ(cmd_initialize_vault(testing::test_master_password, state_),
+                  std::unexpected(
+                      std::string("Error de criptografía: Error generando hash: Memory allocation error")));
+    }
+    EXPECT_EQ(cmd_has_vault(state_), false);
+    EXPECT_EQ(testing::total_changes(state_), 0);
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
+    EXPECT_TRUE(cmd_initialize_vault(testing::test_master_password, state_).has_value());
 }
 
 TEST_F(VaultCreation, ARowThatCannotBeReadIsNotWrittenOver) {

@@ -2,9 +2,11 @@
 #include "crypto/kdf.hpp"
 #include "crypto/phc.hpp"
 #include "fresh_argon2.hpp"
+#include "support/refused_mappings.hpp"
 #include "support/vault_key_bytes.hpp"
 #include "test_bytes.hpp"
 
+#include <argon2.h>
 #include <array>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@ namespace brindlex {
 namespace {
 
 using crypto::Argon2Variant;
+constexpr auto Match = crypto::PasswordMatch::Match;
+constexpr auto NoMatch = crypto::PasswordMatch::NoMatch;
 using testing::bytes_of;
 using testing::to_hex;
 
@@ -121,14 +125,14 @@ TEST(DeriveKey, PasswordBeyondArgon2sLimitIsAnErrorNotACrash) {
     const auto verifier = crypto::hash_master_password(huge.view(), workspace);
     ASSERT_FALSE(verifier);
     EXPECT_TRUE(verifier.error().starts_with("Error generando hash: ")) << verifier.error();
-    EXPECT_FALSE(crypto::verify_master_password(huge.view(), known_verifier, workspace));
+    EXPECT_EQ(crypto::verify_master_password(huge.view(), known_verifier, workspace), NoMatch);
 }
 
 TEST(MasterPasswordVerifier, ReferenceToolStringVerifiesItsPasswordOnly) {
     crypto::KdfWorkspace workspace;
     // Its salt field holds the vault salt of the key above: such a verifier verifies like any other.
-    EXPECT_TRUE(crypto::verify_master_password(known_password, known_verifier, workspace));
-    EXPECT_FALSE(crypto::verify_master_password("contrasena maestra", known_verifier, workspace));
+    EXPECT_EQ(crypto::verify_master_password(known_password, known_verifier, workspace), Match);
+    EXPECT_EQ(crypto::verify_master_password("contrasena maestra", known_verifier, workspace), NoMatch);
 }
 
 TEST(MasterPasswordVerifier, WriterReproducesTheReferenceToolsString) {
@@ -162,8 +166,8 @@ TEST(MasterPasswordVerifier, NewVerifiersHaveTheFixedFormAndFreshSalts) {
     const auto b = crypto::parse_phc_string(*second);
     EXPECT_NE(a->salt, b->salt);
     EXPECT_NE(a->hash, b->hash);
-    EXPECT_TRUE(crypto::verify_master_password(known_password, *first, workspace));
-    EXPECT_FALSE(crypto::verify_master_password("", *first, workspace));
+    EXPECT_EQ(crypto::verify_master_password(known_password, *first, workspace), Match);
+    EXPECT_EQ(crypto::verify_master_password("", *first, workspace), NoMatch);
 }
 
 // Made with the reference tool, small costs so the table stays quick. Each verifies its own password
@@ -201,13 +205,13 @@ constexpr ForeignVerifier foreign_verifiers[] = {
 TEST(MasterPasswordVerifier, OtherParametersAndVariantsVerifyTheirOwnPasswordOnly) {
     crypto::KdfWorkspace workspace;
     for (const auto& [password, verifier] : foreign_verifiers) {
-        EXPECT_TRUE(crypto::verify_master_password(password, verifier, workspace)) << verifier;
-        EXPECT_FALSE(crypto::verify_master_password("otra clave.", verifier, workspace)) << verifier;
-        EXPECT_FALSE(crypto::verify_master_password("", verifier, workspace)) << verifier;
+        EXPECT_EQ(crypto::verify_master_password(password, verifier, workspace), Match) << verifier;
+        EXPECT_EQ(crypto::verify_master_password("otra clave.", verifier, workspace), NoMatch) << verifier;
+        EXPECT_EQ(crypto::verify_master_password("", verifier, workspace), NoMatch) << verifier;
     }
     // "ñ" is its two UTF-8 bytes: the Latin-1 byte alone is another password.
-    EXPECT_FALSE(
-        crypto::verify_master_password("clave corta \xF1", foreign_verifiers[2].verifier, workspace));
+    EXPECT_EQ(crypto::verify_master_password("clave corta \xF1", foreign_verifiers[2].verifier, workspace),
+              NoMatch);
 }
 
 TEST(MasterPasswordVerifier, ChangedVariantVersionOrCostsNoLongerMatch) {
@@ -221,7 +225,7 @@ TEST(MasterPasswordVerifier, ChangedVariantVersionOrCostsNoLongerMatch) {
         "$argon2i$v=19$m=256,t=2,p=1$d2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
     };
     for (const auto verifier : changed) {
-        EXPECT_FALSE(crypto::verify_master_password("otra clave", verifier, workspace)) << verifier;
+        EXPECT_EQ(crypto::verify_master_password("otra clave", verifier, workspace), NoMatch) << verifier;
     }
 }
 
@@ -246,7 +250,7 @@ TEST(MasterPasswordVerifier, UnusableVerifierTextsAreNoMatch) {
         "Cdtakef1BSqr23U8Q+K/XJB9KICVYihlQOpr9V0dgtQ",
     };
     for (const auto verifier : unusable) {
-        EXPECT_FALSE(crypto::verify_master_password("otra clave", verifier, workspace)) << verifier;
+        EXPECT_EQ(crypto::verify_master_password("otra clave", verifier, workspace), NoMatch) << verifier;
     }
 }
 
@@ -261,7 +265,7 @@ TEST(MasterPasswordVerifier, CostsBeyondSixteenTimesOursAreNoMatchWithoutADeriva
                                               "m=4194304,t=3,p=4", "m=1048577,t=3,p=4", "m=65536,t=49,p=4"}) {
         const std::string verifier = "$argon2id$v=19$" + std::string(parameters) + std::string(tail);
         ASSERT_TRUE(crypto::parse_phc_string(verifier)) << verifier; // readable, only too costly
-        EXPECT_FALSE(crypto::verify_master_password(known_password, verifier, workspace)) << verifier;
+        EXPECT_EQ(crypto::verify_master_password(known_password, verifier, workspace), NoMatch) << verifier;
     }
 }
 
@@ -290,7 +294,7 @@ TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
     for (const std::uint32_t passes : {crypto::max_verifier_passes, crypto::max_verifier_passes + 1}) {
         const std::string verifier = reference_verifier(64, passes, 1);
         EXPECT_EQ(crypto::verify_master_password(known_password, verifier, workspace),
-                  passes <= crypto::max_verifier_passes)
+                  passes <= crypto::max_verifier_passes ? Match : NoMatch)
             << verifier;
     }
 }
@@ -309,7 +313,8 @@ TEST(KdfWorkspace, SignInsDerivationsShareOneWorkspaceWithTheSameAnswers) {
         EXPECT_TRUE(testing::all_zero(workspace.contents()));
     };
     const auto expect_verify = [&](std::string_view password, std::string_view verifier, bool match) {
-        EXPECT_EQ(crypto::verify_master_password(password, verifier, workspace), match) << verifier;
+        EXPECT_EQ(crypto::verify_master_password(password, verifier, workspace), match ? Match : NoMatch)
+            << verifier;
         EXPECT_TRUE(testing::all_zero(workspace.contents())) << verifier;
     };
     expect_verify(foreign_verifiers[1].password, foreign_verifiers[1].verifier, true);
@@ -335,8 +340,65 @@ TEST(KdfWorkspace, VaultCreationsVerifierAndKeyShareOneWorkspace) {
     EXPECT_EQ(to_hex(key->bytes()), known_key_hex);
     EXPECT_TRUE(testing::all_zero(workspace.contents()));
     crypto::KdfWorkspace fresh;
-    EXPECT_TRUE(crypto::verify_master_password(known_password, *verifier, fresh));
-    EXPECT_FALSE(crypto::verify_master_password("otra clave", *verifier, fresh));
+    EXPECT_EQ(crypto::verify_master_password(known_password, *verifier, fresh), Match);
+    EXPECT_EQ(crypto::verify_master_password("otra clave", *verifier, fresh), NoMatch);
+}
+
+// Argon2's working memory that cannot be had is the hasher failing, not an answer about the password:
+// the right password must never be told it is wrong.
+TEST(KdfWithoutWorkingMemory, DerivationsFailAsTheHasherFailingNotAsAnAnswer) {
+    crypto::KdfWorkspace workspace;
+    {
+        const testing::RefusedMappings refused;
+        const auto key = crypto::derive_key(known_password, salt_of(known_salt), workspace);
+        ASSERT_FALSE(key);
+        EXPECT_EQ(key.error(), "Memoria insuficiente");
+        for (const std::string_view password : {known_password, std::string_view("contrasena maestra")}) {
+            EXPECT_EQ(crypto::verify_master_password(password, known_verifier, workspace),
+                      std::unexpected(crypto::HasherFailure::OutOfMemory))
+                << password;
+        }
+        // Vault creation keeps its own text for a verifier that cannot be made.
+        const auto verifier = crypto::hash_master_password(known_password, workspace);
+        ASSERT_FALSE(verifier);
+        EXPECT_EQ(verifier.error(), "Error generando hash: Memory allocation error");
+        EXPECT_GT(refused.refused(), 0);
+    }
+    // The workspace is whole again once memory can be had.
+    const auto key = crypto::derive_key(known_password, salt_of(known_salt), workspace);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(to_hex(key->bytes()), known_key_hex);
+    EXPECT_EQ(crypto::verify_master_password(known_password, known_verifier, workspace), Match);
+}
+
+// A verifier that cannot be used is still no match when memory is short: it is refused before Argon2
+// asks for any, by our bounds or by libargon2's own parameter checks.
+TEST(KdfWithoutWorkingMemory, UnusableVerifiersAreStillNoMatch) {
+    const std::string_view unusable[] = {
+        "",
+        "$argon2i$v=19$m=256,t=2,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ", // no hash
+        "$argon2i$v=19$m=4,t=2,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
+        "$argon2i$v=19$m=256,t=0,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
+        "$argon2i$v=19$m=256,t=2,p=1$c2FsdA$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo", // 4-byte salt
+        "$argon2id$v=19$m=4194304,t=3,p=4$YnJpbmRsZXgta25vd24tYW5zd2VyLXNhbHQtMzJieXQ$"
+        "J0YEPIxTdejgcSUjE+1cjbU5RLLqHzV3Q+I3tHPG0NA", // beyond our bounds
+    };
+    crypto::KdfWorkspace workspace;
+    const testing::RefusedMappings refused;
+    for (const auto verifier : unusable) {
+        EXPECT_EQ(crypto::verify_master_password(known_password, verifier, workspace), NoMatch) << verifier;
+    }
+}
+
+TEST(KdfWithoutWorkingMemory, EveryEngineOnHugePagesReportsTheAllocationFailure) {
+    const auto input = crypto::system_argon2_parameters(known_password, salt_of(known_salt));
+    const testing::RefusedMappings refused;
+    for (const auto engine : {crypto::Argon2Engine::Avx2, crypto::Argon2Engine::Ssse3,
+                              crypto::Argon2Engine::ReferenceHugePages}) {
+        std::array<std::uint8_t, 32> out{};
+        EXPECT_EQ(testing::run_argon2_fresh(engine, input, out), ARGON2_MEMORY_ALLOCATION_ERROR)
+            << static_cast<int>(engine);
+    }
 }
 
 } // namespace
