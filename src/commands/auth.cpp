@@ -2,6 +2,7 @@
 // which alone opens the session and loads the decrypted credentials.
 
 #include "commands/commands.hpp"
+#include "commands/credential_list.hpp"
 #include "commands/decryption.hpp"
 #include "commands/errors.hpp"
 #include "commands/secret_text.hpp"

@@ -6,7 +6,7 @@
 
 #include "commands/commands.hpp"
 #include "commands/errors.hpp"
-#include "commands/open_session.hpp"
+#include "commands/session_locks.hpp"
 #include "database/operations.hpp"
 
 #include <map>
@@ -34,7 +34,7 @@ std::expected<std::vector<Collection>, std::string> collections_or_text(database
 }
 
 CommandResult<std::vector<CollectionCount>> cmd_get_collections(AppState& state) {
-    auto open = lock_open_session(state);
+    auto open = lock_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -55,7 +55,7 @@ CommandResult<std::vector<CollectionCount>> cmd_get_collections(AppState& state)
 }
 
 CommandResult<std::vector<Collection>> cmd_get_all_collections(AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -64,7 +64,7 @@ CommandResult<std::vector<Collection>> cmd_get_all_collections(AppState& state) 
 }
 
 CommandResult<std::int64_t> cmd_create_collection(std::string name, std::string color, AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -77,7 +77,7 @@ CommandResult<std::int64_t> cmd_create_collection(std::string name, std::string 
 }
 
 CommandResult<std::nullptr_t> cmd_rename_collection(std::int64_t id, std::string new_name, AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -102,7 +102,7 @@ CommandResult<std::nullptr_t> cmd_rename_collection(std::int64_t id, std::string
 }
 
 CommandResult<std::nullptr_t> cmd_delete_collection(std::int64_t id, AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }

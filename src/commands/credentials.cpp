@@ -3,9 +3,9 @@
 
 #include "base/clock.hpp"
 #include "commands/commands.hpp"
-#include "commands/decryption.hpp"
+#include "commands/credential_list.hpp"
 #include "commands/errors.hpp"
-#include "commands/open_session.hpp"
+#include "commands/session_locks.hpp"
 #include "crypto/field_cipher.hpp"
 #include "database/operations.hpp"
 
@@ -86,7 +86,7 @@ CredentialPlaintext* first_with_id(std::vector<CredentialPlaintext>& list, std::
 } // namespace
 
 CommandResult<CredentialPlaintext> cmd_add_credential(CreateCredentialRequest req, AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -121,7 +121,7 @@ CommandResult<CredentialPlaintext> cmd_add_credential(CreateCredentialRequest re
 
 CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, CreateCredentialRequest req,
                                                          AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -182,7 +182,7 @@ CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, Create
 }
 
 CommandResult<std::nullptr_t> cmd_delete_credential(std::int64_t id, AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -203,7 +203,7 @@ CommandResult<std::nullptr_t> cmd_delete_credential(std::int64_t id, AppState& s
 }
 
 CommandResult<bool> cmd_toggle_favorite(std::int64_t id, AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -220,7 +220,7 @@ CommandResult<bool> cmd_toggle_favorite(std::int64_t id, AppState& state) {
 
 CommandResult<std::nullptr_t> cmd_assign_collection(std::int64_t id, std::optional<std::string> collection,
                                                     AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }

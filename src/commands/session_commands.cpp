@@ -3,9 +3,9 @@
 
 #include "base/clock.hpp"
 #include "commands/commands.hpp"
-#include "commands/decryption.hpp"
+#include "commands/credential_list.hpp"
 #include "commands/errors.hpp"
-#include "commands/open_session.hpp"
+#include "commands/session_locks.hpp"
 #include "database/operations.hpp"
 
 namespace brindlex::commands {
@@ -28,7 +28,7 @@ CommandResult<std::nullptr_t> cmd_keep_alive(AppState& state) {
 }
 
 CommandResult<std::vector<CredentialPlaintext>> cmd_get_credentials(AppState& state) {
-    auto open = lock_open_session(state);
+    auto open = lock_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
