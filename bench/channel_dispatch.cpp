@@ -272,7 +272,7 @@ void BM_SignInReplyBody(benchmark::State& bench) {
         const std::string code = vault.code();
         bench.ResumeTiming();
         {
-            auto opened = commands::verify_login_otp_lent(code, *vault.state);
+            auto opened = commands::cmd_verify_login_otp(code, *vault.state);
             check(opened.has_value() && opened->list().size() == 10'000, "verify");
             bench.PauseTiming();
         }
@@ -286,7 +286,7 @@ BENCHMARK(BM_SignInReplyBody)->Unit(benchmark::kMillisecond);
 void BM_SignInReplySend(benchmark::State& bench) {
     SignInVault& vault = sign_in_vault(10'000);
     vault.hold_key();
-    check(commands::verify_login_otp_lent(vault.code(), *vault.state).has_value(), "verify");
+    check(commands::cmd_verify_login_otp(vault.code(), *vault.state).has_value(), "verify");
     for (auto _ : bench) {
         channel::reply_lent_credentials(
             channel::ReplyMeans(vault.responder, 1, 2),
@@ -301,7 +301,7 @@ BENCHMARK(BM_SignInReplySend)->Unit(benchmark::kMillisecond);
 void BM_SignInReplyJson(benchmark::State& bench) {
     SignInVault& vault = sign_in_vault(10'000);
     vault.hold_key();
-    const auto list = commands::cmd_verify_login_otp(vault.code(), *vault.state).value();
+    const auto list = commands::cmd_verify_login_otp(vault.code(), *vault.state).value().list();
     std::size_t size = 0;
     for (auto _ : bench) {
         std::string text;

@@ -70,7 +70,7 @@ void BM_VerifyLoginOtp(benchmark::State& bench) {
     for (auto _ : bench) {
         vault.hold_key();
         auto opened = commands::cmd_verify_login_otp(vault.code(), vault.state);
-        check(opened.has_value() && opened->size() == credential_count, "verify");
+        check(opened.has_value() && opened->list().size() == credential_count, "verify");
         benchmark::DoNotOptimize(opened);
     }
     bench.SetItemsProcessed(bench.iterations() * credential_count);

@@ -54,7 +54,7 @@ CommandResult<bool> cmd_login(std::string master_password_argument, AppState& st
     return true;
 }
 
-CommandResult<LentCredentials> verify_login_otp_lent(std::string code, AppState& state) {
+CommandResult<LentCredentials> cmd_verify_login_otp(std::string code, AppState& state) {
     auto db = state.db->lock();
     const crypto::VaultKey key = copy_held_key(state);
 
@@ -83,14 +83,6 @@ CommandResult<LentCredentials> verify_login_otp_lent(std::string code, AppState&
     release_credentials(session->credential_cache);
     session->credential_cache = std::move(loaded);
     return LentCredentials({std::move(db), std::move(session)});
-}
-
-CommandResult<std::vector<CredentialPlaintext>> cmd_verify_login_otp(std::string code, AppState& state) {
-    auto lent = verify_login_otp_lent(std::move(code), state);
-    if (!lent) {
-        return std::unexpected(std::move(lent.error()));
-    }
-    return lent->list();
 }
 
 } // namespace brindlex::commands

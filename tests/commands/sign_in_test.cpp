@@ -5,6 +5,7 @@
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
+#include "support/opened_list.hpp"
 #include "support/refused_mappings.hpp"
 #include "support/vault_key_bytes.hpp"
 
@@ -137,7 +138,8 @@ TEST_F(RealSignIn, TheRightPasswordHoldsTheKeyAndOnlyTheCodeOpens) {
     EXPECT_FALSE(session.unlocked);
     EXPECT_EQ(cmd_get_session_status(state_), false);
 
-    const auto opened = cmd_verify_login_otp(testing::current_code(real_.secrets.otp_secret), state_);
+    const auto opened =
+        testing::verify_login_otp_copy(testing::current_code(real_.secrets.otp_secret), state_);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     ASSERT_TRUE(cmd_add_credential(testing::request("Correo"), state_).has_value());
     const auto listed = snapshot_session(state_);
@@ -158,7 +160,8 @@ TEST_F(RealSignIn, AWrongPasswordKeepsWhateverWasHeld) {
         auto session = state_.session->lock();
         hold_vault_key(*session, real_.secrets.key.copy());
     }
-    ASSERT_TRUE(cmd_verify_login_otp(testing::current_code(real_.secrets.otp_secret), state_).has_value());
+    ASSERT_TRUE(
+        testing::verify_login_otp_copy(testing::current_code(real_.secrets.otp_secret), state_).has_value());
     const auto before = snapshot_session(state_);
     EXPECT_EQ(cmd_login("contraseña-segura-2024", state_), refused("Contraseña incorrecta"));
     EXPECT_EQ(snapshot_session(state_), before);
@@ -169,7 +172,7 @@ TEST_F(CommandTest, CodesAreComparedExactlyAsTyped) {
     const std::string right = testing::current_code(secrets_.otp_secret);
     for (const std::string& typed : {right.substr(0, 3) + " " + right.substr(3), right.substr(1), right + "0",
                                      " " + right, right + "\n", std::string("abcdef")}) {
-        EXPECT_EQ(cmd_verify_login_otp(typed, state_), refused("Código OTP inválido")) << typed;
+        EXPECT_EQ(testing::verify_login_otp_copy(typed, state_), refused("Código OTP inválido")) << typed;
     }
     EXPECT_EQ(cmd_get_session_status(state_), false);
 }
@@ -184,21 +187,21 @@ TEST_F(CommandTest, TheNeighbouringStepsOpenTwoStepsAwayDoNot) {
                 crypto::totp_code_at(secrets_.otp_secret, test_now + near).value() == code;
         }
         if (!neighbour_has_same_code) {
-            EXPECT_EQ(cmd_verify_login_otp(code, state_), refused("Código OTP inválido"));
+            EXPECT_EQ(testing::verify_login_otp_copy(code, state_), refused("Código OTP inválido"));
         }
     }
     EXPECT_EQ(cmd_get_session_status(state_), false);
     for (const std::int64_t offset : {-30, 30}) {
-        EXPECT_TRUE(
-            cmd_verify_login_otp(crypto::totp_code_at(secrets_.otp_secret, test_now + offset).value(), state_)
-                .has_value());
+        EXPECT_TRUE(testing::verify_login_otp_copy(
+                        crypto::totp_code_at(secrets_.otp_secret, test_now + offset).value(), state_)
+                        .has_value());
     }
 }
 
 TEST_F(CommandTest, AClockBefore1970RejectsEveryCode) {
     hold_key();
     clock_.set(-31);
-    EXPECT_EQ(cmd_verify_login_otp(crypto::totp_code_at(secrets_.otp_secret, 0).value(), state_),
+    EXPECT_EQ(testing::verify_login_otp_copy(crypto::totp_code_at(secrets_.otp_secret, 0).value(), state_),
               refused("Código OTP inválido"));
 }
 
@@ -228,7 +231,7 @@ TEST_F(CommandTest, OpeningLeavesOutRowsThatDoNotOpenAndKeepsServiceOrder) {
 TEST_F(CommandTest, AMissingRowWhileTheCodeIsCheckedIsAStorageError) {
     hold_key();
     testing::exec_sql(state_, "DELETE FROM master_config");
-    EXPECT_EQ(cmd_verify_login_otp("123456", state_),
+    EXPECT_EQ(testing::verify_login_otp_copy("123456", state_),
               refused("Error de base de datos: Query returned no rows"));
     EXPECT_EQ(cmd_get_session_status(state_), false);
 }
@@ -236,9 +239,11 @@ TEST_F(CommandTest, AMissingRowWhileTheCodeIsCheckedIsAStorageError) {
 TEST_F(CommandTest, AStoredSecretThatIsNotSealedTextGivesTheCipherText) {
     hold_key();
     testing::exec_sql(state_, "UPDATE master_config SET otp_secret_encrypted = 'no-es-base32'");
-    EXPECT_EQ(cmd_verify_login_otp("123456", state_), refused("Error de criptografía: Base64 inválido"));
+    EXPECT_EQ(testing::verify_login_otp_copy("123456", state_),
+              refused("Error de criptografía: Base64 inválido"));
     testing::exec_sql(state_, "UPDATE master_config SET otp_secret_encrypted = ''");
-    EXPECT_EQ(cmd_verify_login_otp("123456", state_), refused("Error de criptografía: Nonce inválido"));
+    EXPECT_EQ(testing::verify_login_otp_copy("123456", state_),
+              refused("Error de criptografía: Nonce inválido"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "crypto/random.hpp"
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
+#include "support/opened_list.hpp"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -158,7 +159,7 @@ void CommandTest::hold_key(const crypto::VaultKey& key) {
 
 std::vector<commands::CredentialPlaintext> CommandTest::open_session() {
     hold_key();
-    auto opened = commands::cmd_verify_login_otp(current_code(secrets_.otp_secret), state_);
+    auto opened = verify_login_otp_copy(current_code(secrets_.otp_secret), state_);
     if (!opened) {
         throw std::runtime_error(opened.error());
     }

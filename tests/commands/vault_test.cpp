@@ -7,6 +7,7 @@
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
+#include "support/opened_list.hpp"
 #include "support/refused_mappings.hpp"
 #include "support/vault_key_bytes.hpp"
 
@@ -80,7 +81,8 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
     ASSERT_TRUE(cmd_logout(state_).has_value());
     EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
     EXPECT_EQ(snapshot_session(state_).vault_key, created_key);
-    const auto opened = cmd_verify_login_otp(crypto::totp_code_at(secret, test_now).value(), state_);
+    const auto opened =
+        testing::verify_login_otp_copy(crypto::totp_code_at(secret, test_now).value(), state_);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     EXPECT_TRUE(opened->empty());
     EXPECT_EQ(cmd_get_session_status(state_), true);
