@@ -152,14 +152,15 @@ struct SignInVault {
         check(db.has_value(), "open");
         state = std::make_shared<commands::AppState>(commands::new_app_state(std::move(*db)));
         salt = crypto::os_random_array<32>().value();
-        key = crypto::derive_key(master_password, salt).value();
+        crypto::KdfWorkspace workspace;
+        key = crypto::derive_key(master_password, salt, workspace).value();
         otp_secret = crypto::generate_totp_secret();
 
         auto guard = state->db->lock();
         const database::MasterConfig config{1,
                                             crypto::base32_encode(salt),
                                             "",
-                                            crypto::hash_master_password(master_password).value(),
+                                            crypto::hash_master_password(master_password, workspace).value(),
                                             crypto::encrypt_field(otp_secret, key).value(),
                                             crypto::encrypt_field("[]", key).value(),
                                             0,
@@ -180,7 +181,7 @@ struct SignInVault {
     }
     void hold_key() {
         auto session = state->session->lock();
-        commands::hold_vault_key(*session, key);
+        commands::hold_vault_key(*session, key.copy());
     }
 };
 
@@ -235,7 +236,8 @@ void BM_SignIn(benchmark::State& bench) {
         },
         [&] {
             for (int i = 0; i < 2; ++i) {
-                auto key = crypto::derive_key(master_password, vault.salt);
+                crypto::KdfWorkspace workspace;
+                auto key = crypto::derive_key(master_password, vault.salt, workspace);
                 benchmark::DoNotOptimize(key);
             }
         });
@@ -247,8 +249,11 @@ BENCHMARK(BM_SignIn)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->It
 void BM_TwoDerivations(benchmark::State& bench) {
     const std::array<std::uint8_t, 32> salt{};
     for (auto _ : bench) {
-        auto first = crypto::derive_key(master_password, salt);
-        auto second = crypto::derive_key(master_password, salt);
+        // Each in a fresh workspace, as a derivation with none before it.
+        crypto::KdfWorkspace first_workspace;
+        auto first = crypto::derive_key(master_password, salt, first_workspace);
+        crypto::KdfWorkspace second_workspace;
+        auto second = crypto::derive_key(master_password, salt, second_workspace);
         benchmark::DoNotOptimize(first);
         benchmark::DoNotOptimize(second);
     }
@@ -267,7 +272,7 @@ void BM_SignInReplyBody(benchmark::State& bench) {
         const std::string code = vault.code();
         bench.ResumeTiming();
         {
-            auto opened = commands::verify_login_otp_lent(code, *vault.state);
+            auto opened = commands::cmd_verify_login_otp(code, *vault.state);
             check(opened.has_value() && opened->list().size() == 10'000, "verify");
             bench.PauseTiming();
         }
@@ -281,7 +286,7 @@ BENCHMARK(BM_SignInReplyBody)->Unit(benchmark::kMillisecond);
 void BM_SignInReplySend(benchmark::State& bench) {
     SignInVault& vault = sign_in_vault(10'000);
     vault.hold_key();
-    check(commands::verify_login_otp_lent(vault.code(), *vault.state).has_value(), "verify");
+    check(commands::cmd_verify_login_otp(vault.code(), *vault.state).has_value(), "verify");
     for (auto _ : bench) {
         channel::reply_lent_credentials(
             channel::ReplyMeans(vault.responder, 1, 2),
@@ -296,7 +301,7 @@ BENCHMARK(BM_SignInReplySend)->Unit(benchmark::kMillisecond);
 void BM_SignInReplyJson(benchmark::State& bench) {
     SignInVault& vault = sign_in_vault(10'000);
     vault.hold_key();
-    const auto list = commands::cmd_verify_login_otp(vault.code(), *vault.state).value();
+    const auto list = commands::cmd_verify_login_otp(vault.code(), *vault.state).value().list();
     std::size_t size = 0;
     for (auto _ : bench) {
         std::string text;

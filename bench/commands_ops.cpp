@@ -55,7 +55,7 @@ struct LargeVault {
 
     void hold_key() {
         auto session = state.session->lock();
-        commands::hold_vault_key(*session, key);
+        commands::hold_vault_key(*session, key.copy());
     }
     std::string code() const { return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value(); }
 };
@@ -70,7 +70,7 @@ void BM_VerifyLoginOtp(benchmark::State& bench) {
     for (auto _ : bench) {
         vault.hold_key();
         auto opened = commands::cmd_verify_login_otp(vault.code(), vault.state);
-        check(opened.has_value() && opened->size() == credential_count, "verify");
+        check(opened.has_value() && opened->list().size() == credential_count, "verify");
         benchmark::DoNotOptimize(opened);
     }
     bench.SetItemsProcessed(bench.iterations() * credential_count);
@@ -122,7 +122,8 @@ BENCHMARK(BM_SearchCredentials)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_DeriveKey(benchmark::State& bench) {
     const std::array<std::uint8_t, 32> salt{};
     for (auto _ : bench) {
-        auto key = crypto::derive_key("Contraseña-Segura-2024", salt);
+        crypto::KdfWorkspace workspace;
+        auto key = crypto::derive_key("Contraseña-Segura-2024", salt, workspace);
         benchmark::DoNotOptimize(key);
     }
 }

@@ -30,7 +30,8 @@ void BM_DeriveKey(benchmark::State& state) {
     std::array<std::uint8_t, vault_salt_size> salt{};
     thread_rng().fill(salt);
     for (auto _ : state) {
-        auto key = derive_key(known_password, salt);
+        KdfWorkspace workspace;
+        auto key = derive_key(known_password, salt, workspace);
         benchmark::DoNotOptimize(key);
     }
 }
@@ -38,16 +39,19 @@ BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_HashMasterPassword(benchmark::State& state) {
     for (auto _ : state) {
-        auto verifier = hash_master_password(known_password);
+        KdfWorkspace workspace;
+        auto verifier = hash_master_password(known_password, workspace);
         benchmark::DoNotOptimize(verifier);
     }
 }
 BENCHMARK(BM_HashMasterPassword)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_VerifyMasterPassword(benchmark::State& state) {
-    const std::string verifier = hash_master_password(known_password).value();
+    KdfWorkspace setup;
+    const std::string verifier = hash_master_password(known_password, setup).value();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(verify_master_password(known_password, verifier));
+        KdfWorkspace workspace;
+        benchmark::DoNotOptimize(verify_master_password(known_password, verifier, workspace));
     }
 }
 BENCHMARK(BM_VerifyMasterPassword)->Unit(benchmark::kMillisecond)->Iterations(10);

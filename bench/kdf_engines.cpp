@@ -30,8 +30,9 @@ void BM_Derivations(benchmark::State& state, Argon2Engine engine, int derivation
     for (auto _ : state) {
         brindlex::crypto::KdfWorkspace workspace;
         for (int i = 0; i < derivations; ++i) {
-            const int result = shared ? brindlex::crypto::run_argon2_with(engine, input, out, workspace)
-                                      : brindlex::crypto::run_argon2_with(engine, input, out);
+            brindlex::crypto::KdfWorkspace fresh;
+            const int result =
+                brindlex::crypto::run_argon2_with(engine, input, out, shared ? workspace : fresh);
             if (result != 0) {
                 state.SkipWithError("derivation failed");
                 return;

@@ -106,7 +106,7 @@ void reset_vault() {
     }
     auto session = state->session->lock();
     session->credential_cache.clear();
-    commands::hold_vault_key(*session, harness->key);
+    commands::hold_vault_key(*session, harness->key.copy());
     commands::open_session(*session);
     harness->session->set_page_url("brindlex://localhost/");
 }

@@ -19,8 +19,7 @@ void fail(const char* what, std::string_view detail) {
 }
 
 bool same(const crypto::PhcString& a, const crypto::PhcString& b) {
-    return a.variant == b.variant && a.version == b.version && a.memory_kib == b.memory_kib &&
-           a.passes == b.passes && a.lanes == b.lanes && a.salt == b.salt && a.hash == b.hash;
+    return a == b;
 }
 
 void check_base64(std::string_view text) {
@@ -45,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed) {
         return 0;
     }
-    if (parsed->version != 16 && parsed->version != 19) {
+    if (parsed->parameters.version != 16 && parsed->parameters.version != 19) {
         fail("a version the reader should refuse", text);
     }
     if (parsed->hash.size() < 10 || parsed->hash.size() > 64 || parsed->salt.empty() ||

@@ -11,8 +11,13 @@ AppState new_app_state(database::Database db) {
     };
 }
 
-void hold_vault_key(SessionState& session, const crypto::VaultKey& key) {
-    session.vault_key = key;
+void hold_vault_key(SessionState& session, crypto::VaultKey key) {
+    session.vault_key = std::move(key);
+}
+
+crypto::VaultKey copy_held_key(AppState& state) {
+    auto session = state.session->lock();
+    return session->vault_key.copy();
 }
 
 void open_session(SessionState& session) {

@@ -65,9 +65,9 @@ struct AppState {
     std::shared_ptr<Guarded<SessionState>> session;
 };
 
-// Both mutexes of an open session, taken db first. Declared in locking order: destruction releases
-// the session first, then the database.
-struct OpenSession {
+// Both mutexes, taken db first, of a session found open. Declared in locking order: destruction
+// releases the session first, then the database.
+struct SessionLocks {
     Guarded<database::Database>::Guard db;
     Guarded<SessionState>::Guard session;
 };
@@ -76,19 +76,22 @@ struct OpenSession {
 // the list as it stands instead of from a copy.
 class LentCredentials {
 public:
-    explicit LentCredentials(OpenSession locks) : locks_(std::move(locks)) {}
+    explicit LentCredentials(SessionLocks locks) : locks_(std::move(locks)) {}
 
     const std::vector<CredentialPlaintext>& list() const { return locks_.session->credential_cache; }
 
 private:
-    OpenSession locks_;
+    SessionLocks locks_;
 };
 
 // Takes over the opened database and pairs it with an empty session.
 AppState new_app_state(database::Database db);
 
-// Stores a derived key in the locked session without opening it.
-void hold_vault_key(SessionState& session, const crypto::VaultKey& key);
+// Stores a derived key in the locked session without opening it; the key given is left wiped.
+void hold_vault_key(SessionState& session, crypto::VaultKey key);
+
+// Takes the session mutex, copies the key the session holds (all zero when none), releases the mutex.
+crypto::VaultKey copy_held_key(AppState& state);
 
 // Opens the locked session: `unlocked`, and both times set to one clock reading.
 void open_session(SessionState& session);

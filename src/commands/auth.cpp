@@ -2,6 +2,7 @@
 // which alone opens the session and loads the decrypted credentials.
 
 #include "commands/commands.hpp"
+#include "commands/credential_list.hpp"
 #include "commands/decryption.hpp"
 #include "commands/errors.hpp"
 #include "commands/secret_text.hpp"
@@ -31,8 +32,14 @@ CommandResult<bool> cmd_login(std::string master_password_argument, AppState& st
     }
     // Both derivations work in one mapping: the second would otherwise fault in and zero 64 MiB afresh.
     crypto::KdfWorkspace workspace;
-    if (!crypto::verify_master_password(master_password.get(), config->master_password_hash, workspace)) {
-        return std::unexpected(AuthError::invalid_password().text());
+    const auto match =
+        crypto::verify_master_password(master_password.get(), config->master_password_hash, workspace);
+    if (!match) {
+        // Argon2 could not run: nothing is known about the password, so it is not called wrong.
+        return refuse(AuthError::internal(crypto::hasher_failure_text(match.error())));
+    }
+    if (*match != crypto::PasswordMatch::Match) {
+        return refuse(AuthError::invalid_password());
     }
     auto key = crypto::derive_key(
         master_password.get(),
@@ -42,18 +49,14 @@ CommandResult<bool> cmd_login(std::string master_password_argument, AppState& st
     }
     {
         auto session = state.session->lock();
-        hold_vault_key(*session, *key);
+        hold_vault_key(*session, std::move(*key));
     }
     return true;
 }
 
-CommandResult<LentCredentials> verify_login_otp_lent(std::string code, AppState& state) {
+CommandResult<LentCredentials> cmd_verify_login_otp(std::string code, AppState& state) {
     auto db = state.db->lock();
-    crypto::VaultKey key;
-    {
-        auto session = state.session->lock();
-        key = session->vault_key;
-    }
+    const crypto::VaultKey key = copy_held_key(state);
 
     auto config = database::load_master_config(*db);
     if (!config) {
@@ -80,14 +83,6 @@ CommandResult<LentCredentials> verify_login_otp_lent(std::string code, AppState&
     release_credentials(session->credential_cache);
     session->credential_cache = std::move(loaded);
     return LentCredentials({std::move(db), std::move(session)});
-}
-
-CommandResult<std::vector<CredentialPlaintext>> cmd_verify_login_otp(std::string code, AppState& state) {
-    auto lent = verify_login_otp_lent(std::move(code), state);
-    if (!lent) {
-        return std::unexpected(std::move(lent.error()));
-    }
-    return lent->list();
 }
 
 } // namespace brindlex::commands

@@ -6,7 +6,7 @@
 
 #include "commands/commands.hpp"
 #include "commands/errors.hpp"
-#include "commands/open_session.hpp"
+#include "commands/session_locks.hpp"
 #include "database/operations.hpp"
 
 #include <map>
@@ -23,6 +23,26 @@ std::optional<std::string> name_of(const std::vector<Collection>& collections, s
     return std::nullopt;
 }
 
+// Where rename and delete start: both mutexes of the open session, and the name the collection with
+// `id` has before the change (none when no collection has it).
+struct NamedCollection {
+    SessionLocks locks;
+    std::optional<std::string> name;
+};
+
+std::expected<NamedCollection, std::string> lock_and_name(std::int64_t id, AppState& state) {
+    auto open = lock_db_and_session_if_open(state);
+    if (!open) {
+        return refuse(open.error());
+    }
+    auto collections = collections_or_text(*open->db);
+    if (!collections) {
+        return std::unexpected(std::move(collections.error()));
+    }
+    std::optional<std::string> name = name_of(*collections, id);
+    return NamedCollection{std::move(*open), std::move(name)};
+}
+
 } // namespace
 
 std::expected<std::vector<Collection>, std::string> collections_or_text(database::Database& db) {
@@ -34,7 +54,7 @@ std::expected<std::vector<Collection>, std::string> collections_or_text(database
 }
 
 CommandResult<std::vector<CollectionCount>> cmd_get_collections(AppState& state) {
-    auto open = lock_open_session(state);
+    auto open = lock_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -55,7 +75,7 @@ CommandResult<std::vector<CollectionCount>> cmd_get_collections(AppState& state)
 }
 
 CommandResult<std::vector<Collection>> cmd_get_all_collections(AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -64,7 +84,7 @@ CommandResult<std::vector<Collection>> cmd_get_all_collections(AppState& state) 
 }
 
 CommandResult<std::int64_t> cmd_create_collection(std::string name, std::string color, AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -77,16 +97,12 @@ CommandResult<std::int64_t> cmd_create_collection(std::string name, std::string 
 }
 
 CommandResult<std::nullptr_t> cmd_rename_collection(std::int64_t id, std::string new_name, AppState& state) {
-    auto open = lock_db_and_open_session(state);
-    if (!open) {
-        return refuse(open.error());
+    auto started = lock_and_name(id, state);
+    if (!started) {
+        return std::unexpected(std::move(started.error()));
     }
-    auto& [db, session] = *open;
-    auto collections = collections_or_text(*db);
-    if (!collections) {
-        return std::unexpected(std::move(collections.error()));
-    }
-    const std::optional<std::string> old_name = name_of(*collections, id);
+    auto& [db, session] = started->locks;
+    const std::optional<std::string>& old_name = started->name;
     const auto old_view = old_name ? std::optional<std::string_view>(*old_name) : std::nullopt;
     if (auto renamed = database::rename_collection(*db, id, new_name, old_view); !renamed) {
         return refuse(CommandError::database(renamed.error()));
@@ -102,16 +118,12 @@ CommandResult<std::nullptr_t> cmd_rename_collection(std::int64_t id, std::string
 }
 
 CommandResult<std::nullptr_t> cmd_delete_collection(std::int64_t id, AppState& state) {
-    auto open = lock_db_and_open_session(state);
-    if (!open) {
-        return refuse(open.error());
+    auto started = lock_and_name(id, state);
+    if (!started) {
+        return std::unexpected(std::move(started.error()));
     }
-    auto& [db, session] = *open;
-    auto collections = collections_or_text(*db);
-    if (!collections) {
-        return std::unexpected(std::move(collections.error()));
-    }
-    const std::optional<std::string> name = name_of(*collections, id);
+    auto& [db, session] = started->locks;
+    const std::optional<std::string>& name = started->name;
     if (auto deleted = database::delete_collection(*db, id); !deleted) {
         return refuse(CommandError::database(deleted.error()));
     }

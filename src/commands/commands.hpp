@@ -32,9 +32,9 @@ CommandResult<bool> cmd_verify_otp_setup(std::string code, AppState& state);
 
 // Sign-in.
 CommandResult<bool> cmd_login(std::string master_password, AppState& state);
-CommandResult<std::vector<CredentialPlaintext>> cmd_verify_login_otp(std::string code, AppState& state);
-// The same body with the opened list lent rather than copied; the page's reply is written from it.
-CommandResult<LentCredentials> verify_login_otp_lent(std::string code, AppState& state);
+// The opened list is lent with both mutexes held rather than copied: the page's reply is written from
+// it, and the mutexes are released when the lent list is dropped.
+CommandResult<LentCredentials> cmd_verify_login_otp(std::string code, AppState& state);
 
 // Search over the session's list (service names only).
 CommandResult<std::vector<CredentialPlaintext>> cmd_search_credentials(std::string query, AppState& state);

@@ -3,9 +3,9 @@
 
 #include "base/clock.hpp"
 #include "commands/commands.hpp"
-#include "commands/decryption.hpp"
+#include "commands/credential_list.hpp"
 #include "commands/errors.hpp"
-#include "commands/open_session.hpp"
+#include "commands/session_locks.hpp"
 #include "crypto/field_cipher.hpp"
 #include "database/operations.hpp"
 
@@ -73,6 +73,45 @@ database::CredentialEncrypted stored_row(const CreateCredentialRequest& req, Sea
     };
 }
 
+// Where add and update start: both mutexes of the open session, and the request's secret fields
+// sealed under a copy of its key.
+struct SealedRequest {
+    SessionLocks locks;
+    SealedFields sealed;
+};
+
+std::expected<SealedRequest, std::string> lock_and_seal(const CreateCredentialRequest& req, AppState& state) {
+    auto open = lock_db_and_session_if_open(state);
+    if (!open) {
+        return refuse(open.error());
+    }
+    const crypto::VaultKey key = open->session->vault_key.copy();
+    auto sealed = seal_request(req, key);
+    if (!sealed) {
+        return refuse(sealed.error());
+    }
+    return SealedRequest{std::move(*open), std::move(*sealed)};
+}
+
+// The record add and update return: the request's texts as sent (taken over), an address or notes
+// only when present and not empty.
+CredentialPlaintext plain_record(std::int64_t id, CreateCredentialRequest& req, bool favorite,
+                                 std::optional<std::string> collection, std::int64_t created_at,
+                                 std::int64_t updated_at) {
+    return CredentialPlaintext{
+        .id = id,
+        .service = std::move(req.service),
+        .username = std::move(req.username),
+        .password = std::move(req.password),
+        .url = non_empty(req.url),
+        .notes = non_empty(req.notes),
+        .favorite = favorite,
+        .collection = std::move(collection),
+        .created_at = created_at,
+        .updated_at = updated_at,
+    };
+}
+
 std::optional<std::string_view> as_view(const std::optional<std::string>& text) {
     return text ? std::optional<std::string_view>(*text) : std::nullopt;
 }
@@ -86,51 +125,31 @@ CredentialPlaintext* first_with_id(std::vector<CredentialPlaintext>& list, std::
 } // namespace
 
 CommandResult<CredentialPlaintext> cmd_add_credential(CreateCredentialRequest req, AppState& state) {
-    auto open = lock_db_and_open_session(state);
-    if (!open) {
-        return refuse(open.error());
+    auto started = lock_and_seal(req, state);
+    if (!started) {
+        return std::unexpected(std::move(started.error()));
     }
-    auto& [db, session] = *open;
-    const crypto::VaultKey key = session->vault_key;
-    auto sealed = seal_request(req, key);
-    if (!sealed) {
-        return refuse(sealed.error());
-    }
+    auto& [db, session] = started->locks;
     const std::int64_t now = base::now_unix_seconds();
     std::optional<std::string> collection = non_empty(req.collection);
 
-    auto id = database::insert_credential(*db, stored_row(req, std::move(*sealed), false, collection));
+    auto id =
+        database::insert_credential(*db, stored_row(req, std::move(started->sealed), false, collection));
     if (!id) {
         return refuse(CommandError::database(id.error()));
     }
-    CredentialPlaintext reply{
-        .id = *id,
-        .service = std::move(req.service),
-        .username = std::move(req.username),
-        .password = std::move(req.password),
-        .url = non_empty(req.url),
-        .notes = non_empty(req.notes),
-        .favorite = false,
-        .collection = std::move(collection),
-        .created_at = now,
-        .updated_at = now,
-    };
+    CredentialPlaintext reply = plain_record(*id, req, false, std::move(collection), now, now);
     append_credential(session->credential_cache, reply);
     return reply;
 }
 
 CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, CreateCredentialRequest req,
                                                          AppState& state) {
-    auto open = lock_db_and_open_session(state);
-    if (!open) {
-        return refuse(open.error());
+    auto started = lock_and_seal(req, state);
+    if (!started) {
+        return std::unexpected(std::move(started.error()));
     }
-    auto& [db, session] = *open;
-    const crypto::VaultKey key = session->vault_key;
-    auto sealed = seal_request(req, key);
-    if (!sealed) {
-        return refuse(sealed.error());
-    }
+    auto& [db, session] = started->locks;
 
     // The request carries no favourite mark: the listed one is kept and written back.
     bool favorite = false;
@@ -149,24 +168,14 @@ CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, Create
         collection = req.collection;
     }
 
-    if (auto updated =
-            database::update_credential(*db, id, stored_row(req, std::move(*sealed), favorite, collection));
+    if (auto updated = database::update_credential(
+            *db, id, stored_row(req, std::move(started->sealed), favorite, collection));
         !updated) {
         return refuse(CommandError::database(updated.error()));
     }
 
-    CredentialPlaintext reply{
-        .id = id,
-        .service = std::move(req.service),
-        .username = std::move(req.username),
-        .password = std::move(req.password),
-        .url = non_empty(req.url),
-        .notes = non_empty(req.notes),
-        .favorite = favorite,
-        .collection = std::move(collection),
-        .created_at = created_at.value_or(now),
-        .updated_at = now,
-    };
+    CredentialPlaintext reply =
+        plain_record(id, req, favorite, std::move(collection), created_at.value_or(now), now);
     if (CredentialPlaintext* listed = first_with_id(session->credential_cache, id)) {
         // The old plain values are wiped before the new ones take their place.
         wipe_credential(*listed);
@@ -182,7 +191,7 @@ CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, Create
 }
 
 CommandResult<std::nullptr_t> cmd_delete_credential(std::int64_t id, AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -203,7 +212,7 @@ CommandResult<std::nullptr_t> cmd_delete_credential(std::int64_t id, AppState& s
 }
 
 CommandResult<bool> cmd_toggle_favorite(std::int64_t id, AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -220,7 +229,7 @@ CommandResult<bool> cmd_toggle_favorite(std::int64_t id, AppState& state) {
 
 CommandResult<std::nullptr_t> cmd_assign_collection(std::int64_t id, std::optional<std::string> collection,
                                                     AppState& state) {
-    auto open = lock_db_and_open_session(state);
+    auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }

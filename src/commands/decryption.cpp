@@ -1,7 +1,7 @@
 #include "commands/decryption.hpp"
 
+#include "commands/credential_list.hpp"
 #include "commands/secret_text.hpp"
-#include "commands/text_case.hpp"
 #include "crypto/field_cipher.hpp"
 
 namespace brindlex::commands {
@@ -23,16 +23,9 @@ bool open_optional(const std::optional<std::string>& sealed, crypto::FieldOpener
     return true;
 }
 
-} // namespace
-
-std::optional<CredentialPlaintext> decrypt_credential(const crypto::VaultKey& vault_key,
-                                                      const database::CredentialEncrypted& row) {
-    crypto::FieldOpener opener(vault_key);
-    return decrypt_credential(opener, row);
-}
-
-std::optional<CredentialPlaintext> decrypt_credential(crypto::FieldOpener& opener,
-                                                      const database::CredentialEncrypted& row) {
+// decrypt_credential with an opener already keyed with the vault key.
+std::optional<CredentialPlaintext> open_credential(crypto::FieldOpener& opener,
+                                                   const database::CredentialEncrypted& row) {
     auto username = opener.open(row.username_encrypted);
     if (!username) {
         return std::nullopt;
@@ -67,54 +60,26 @@ std::optional<CredentialPlaintext> decrypt_credential(crypto::FieldOpener& opene
     return record;
 }
 
+} // namespace
+
+std::optional<CredentialPlaintext> decrypt_credential(const crypto::VaultKey& vault_key,
+                                                      const database::CredentialEncrypted& row) {
+    crypto::FieldOpener opener(vault_key);
+    return open_credential(opener, row);
+}
+
 std::vector<CredentialPlaintext> decrypt_all_credentials(std::vector<database::CredentialEncrypted> rows,
                                                          const crypto::VaultKey& vault_key) {
     std::vector<CredentialPlaintext> records;
     records.reserve(rows.size());
     crypto::FieldOpener opener(vault_key);
     for (const database::CredentialEncrypted& row : rows) {
-        if (auto record = decrypt_credential(opener, row)) {
+        if (auto record = open_credential(opener, row)) {
             records.push_back(std::move(*record));
             wipe_credential(*record);
         }
     }
     return records;
-}
-
-bool service_matches(std::string_view lowered_query, const CredentialPlaintext& record) {
-    return lower_case(record.service).find(lowered_query) != std::string::npos;
-}
-
-void wipe_credential(CredentialPlaintext& record) {
-    wipe_text(record.username);
-    wipe_text(record.password);
-    if (record.url) {
-        wipe_text(*record.url);
-    }
-    if (record.notes) {
-        wipe_text(*record.notes);
-    }
-}
-
-void release_credentials(std::vector<CredentialPlaintext>& list) {
-    for (CredentialPlaintext& record : list) {
-        wipe_credential(record);
-    }
-    std::vector<CredentialPlaintext>().swap(list);
-}
-
-void append_credential(std::vector<CredentialPlaintext>& list, CredentialPlaintext record) {
-    if (list.size() == list.capacity()) {
-        std::vector<CredentialPlaintext> grown;
-        grown.reserve(list.empty() ? 8 : list.size() * 2);
-        for (CredentialPlaintext& listed : list) {
-            grown.push_back(std::move(listed));
-        }
-        release_credentials(list);
-        list.swap(grown);
-    }
-    list.push_back(std::move(record));
-    wipe_credential(record);
 }
 
 } // namespace brindlex::commands

@@ -1,12 +1,17 @@
+#include "commands/search.hpp"
+
 #include "commands/commands.hpp"
-#include "commands/decryption.hpp"
-#include "commands/open_session.hpp"
+#include "commands/session_locks.hpp"
 #include "commands/text_case.hpp"
 
 namespace brindlex::commands {
 
+bool service_matches(std::string_view lowered_query, const CredentialPlaintext& record) {
+    return lower_case(record.service).find(lowered_query) != std::string::npos;
+}
+
 CommandResult<std::vector<CredentialPlaintext>> cmd_search_credentials(std::string query, AppState& state) {
-    auto open = lock_open_session(state);
+    auto open = lock_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }

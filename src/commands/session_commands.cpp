@@ -3,12 +3,10 @@
 
 #include "base/clock.hpp"
 #include "commands/commands.hpp"
-#include "commands/decryption.hpp"
+#include "commands/credential_list.hpp"
 #include "commands/errors.hpp"
-#include "commands/open_session.hpp"
+#include "commands/session_locks.hpp"
 #include "database/operations.hpp"
-
-#include <openssl/crypto.h>
 
 namespace brindlex::commands {
 
@@ -30,7 +28,7 @@ CommandResult<std::nullptr_t> cmd_keep_alive(AppState& state) {
 }
 
 CommandResult<std::vector<CredentialPlaintext>> cmd_get_credentials(AppState& state) {
-    auto open = lock_open_session(state);
+    auto open = lock_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
@@ -40,7 +38,7 @@ CommandResult<std::vector<CredentialPlaintext>> cmd_get_credentials(AppState& st
 
 CommandResult<std::nullptr_t> cmd_logout(AppState& state) {
     auto session = state.session->lock();
-    OPENSSL_cleanse(session->vault_key.mutable_bytes().data(), session->vault_key.mutable_bytes().size());
+    session->vault_key.wipe();
     release_credentials(session->credential_cache);
     session->unlocked = false;
     session->login_time = 0;

@@ -74,7 +74,7 @@ std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
     if (auto saved = database::save_master_config(db, config); !saved) {
         return std::unexpected(VaultError::database(saved.error()));
     }
-    return CreatedVault{crypto::totp_key_uri(secret.get()), *vault_key};
+    return CreatedVault{crypto::totp_key_uri(secret.get()), std::move(*vault_key)};
 }
 
 std::expected<bool, VaultError> confirm_otp_setup(database::Database& db, std::string_view code,
@@ -119,18 +119,14 @@ CommandResult<std::string> cmd_initialize_vault(std::string master_password_argu
     }
     {
         auto session = state.session->lock();
-        hold_vault_key(*session, created->vault_key);
+        hold_vault_key(*session, std::move(created->vault_key));
     }
     return std::move(created->key_uri);
 }
 
 CommandResult<bool> cmd_verify_otp_setup(std::string code, AppState& state) {
     auto db = state.db->lock();
-    crypto::VaultKey key;
-    {
-        auto session = state.session->lock();
-        key = session->vault_key;
-    }
+    const crypto::VaultKey key = copy_held_key(state);
     auto confirmed = confirm_otp_setup(*db, code, key);
     if (!confirmed) {
         return std::unexpected(confirmed.error().text());

@@ -65,9 +65,10 @@ void long_hash(std::span<std::uint8_t> out, std::span<const std::uint8_t> input)
 class Filler {
 public:
     Filler(const Argon2Input& input, Argon2Block* memory, Argon2Compress compress)
-        : memory_(memory), compress_(compress), type_(type_code(input.variant)), version_(input.version),
-          passes_(input.passes), lanes_(input.lanes),
-          segment_length_(input.memory_kib / (sync_points * lanes_)),
+        : memory_(memory), compress_(compress), type_(type_code(input.parameters.variant)),
+          version_(input.parameters.version), passes_(input.parameters.passes),
+          lanes_(input.parameters.lanes),
+          segment_length_(input.parameters.memory_kib / (sync_points * lanes_)),
           lane_length_(segment_length_ * sync_points) {}
 
     std::size_t block_count() const { return std::size_t{lane_length_} * lanes_; }
@@ -277,12 +278,12 @@ private:
 // H0: BLAKE2b-512 over the parameters and every input, each input preceded by its length.
 std::array<std::uint8_t, 64> initial_hash(const Argon2Input& input, std::size_t out_size) {
     Blake2b hash(64);
-    hash.update_le32(input.lanes);
+    hash.update_le32(input.parameters.lanes);
     hash.update_le32(static_cast<std::uint32_t>(out_size));
-    hash.update_le32(input.memory_kib);
-    hash.update_le32(input.passes);
-    hash.update_le32(input.version);
-    hash.update_le32(type_code(input.variant));
+    hash.update_le32(input.parameters.memory_kib);
+    hash.update_le32(input.parameters.passes);
+    hash.update_le32(input.parameters.version);
+    hash.update_le32(type_code(input.parameters.variant));
     for (const auto bytes : {bytes_of(input.password), input.salt, input.secret, input.associated_data}) {
         hash.update_le32(static_cast<std::uint32_t>(bytes.size()));
         hash.update(bytes);
@@ -302,15 +303,17 @@ bool argon2_core_accepts(const Argon2Input& input, std::size_t out_size) {
     return out_size >= ARGON2_MIN_OUTLEN && fits(out_size) && fits(input.password.size()) &&
            input.salt.size() >= ARGON2_MIN_SALT_LENGTH && fits(input.salt.size()) &&
            fits(input.secret.size()) && fits(input.associated_data.size()) &&
-           (input.version == ARGON2_VERSION_10 || input.version == ARGON2_VERSION_13) && input.passes >= 1 &&
-           input.lanes >= ARGON2_MIN_LANES && input.lanes <= ARGON2_MAX_LANES &&
-           std::uint64_t{input.memory_kib} >= std::uint64_t{2} * sync_points * input.lanes;
+           (input.parameters.version == ARGON2_VERSION_10 || input.parameters.version == ARGON2_VERSION_13) &&
+           input.parameters.passes >= 1 && input.parameters.lanes >= ARGON2_MIN_LANES &&
+           input.parameters.lanes <= ARGON2_MAX_LANES &&
+           std::uint64_t{input.parameters.memory_kib} >=
+               std::uint64_t{2} * sync_points * input.parameters.lanes;
 }
 
 int run_argon2_core(const Argon2Input& input, std::span<std::uint8_t> out, Argon2Compress compress,
                     KdfWorkspace& workspace) {
-    const std::uint32_t segment_length = input.memory_kib / (sync_points * input.lanes);
-    const std::size_t block_count = std::size_t{segment_length} * sync_points * input.lanes;
+    const std::uint32_t segment_length = input.parameters.memory_kib / (sync_points * input.parameters.lanes);
+    const std::size_t block_count = std::size_t{segment_length} * sync_points * input.parameters.lanes;
     std::uint8_t* memory = workspace.acquire(block_count * sizeof(Argon2Block));
     if (memory == nullptr) {
         return ARGON2_MEMORY_ALLOCATION_ERROR;

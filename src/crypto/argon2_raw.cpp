@@ -55,7 +55,7 @@ int run_libargon2(const Argon2Input& input, std::span<std::uint8_t> out, bool hu
     if (!fits_u32(out.size())) {
         return ARGON2_OUTPUT_TOO_LONG;
     }
-    if (input.version != ARGON2_VERSION_10 && input.version != ARGON2_VERSION_13) {
+    if (input.parameters.version != ARGON2_VERSION_10 && input.parameters.version != ARGON2_VERSION_13) {
         return ARGON2_INCORRECT_PARAMETER;
     }
     const std::span<const std::uint8_t> password(reinterpret_cast<const std::uint8_t*>(input.password.data()),
@@ -71,15 +71,15 @@ int run_libargon2(const Argon2Input& input, std::span<std::uint8_t> out, bool hu
     context.secretlen = static_cast<std::uint32_t>(input.secret.size());
     context.ad = input_pointer(input.associated_data);
     context.adlen = static_cast<std::uint32_t>(input.associated_data.size());
-    context.t_cost = input.passes;
-    context.m_cost = input.memory_kib;
-    context.lanes = input.lanes;
+    context.t_cost = input.parameters.passes;
+    context.m_cost = input.parameters.memory_kib;
+    context.lanes = input.parameters.lanes;
     context.threads = 1; // libargon2 would otherwise start one thread per lane
-    context.version = input.version;
+    context.version = input.parameters.version;
     context.allocate_cbk = huge_pages ? argon2_allocate_working_memory : nullptr;
     context.free_cbk = huge_pages ? argon2_free_working_memory : nullptr;
     context.flags = ARGON2_DEFAULT_FLAGS;
-    return argon2_ctx(&context, static_cast<argon2_type>(argon2_type_code(input.variant)));
+    return argon2_ctx(&context, static_cast<argon2_type>(argon2_type_code(input.parameters.variant)));
 }
 
 } // namespace
@@ -114,16 +114,6 @@ Argon2Engine fastest_argon2_engine() {
     return engine;
 }
 
-int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out) {
-    KdfWorkspace workspace;
-    return run_argon2_with(fastest_argon2_engine(), input, out, workspace);
-}
-
-int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std::uint8_t> out) {
-    KdfWorkspace workspace;
-    return run_argon2_with(engine, input, out, workspace);
-}
-
 int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out, KdfWorkspace& workspace) {
     return run_argon2_with(fastest_argon2_engine(), input, out, workspace);
 }
@@ -141,6 +131,14 @@ int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std
                                workspace);
     }
     return run_libargon2(input, out, engine != Argon2Engine::Reference);
+}
+
+Argon2Input argon2_input(const PhcString& phc, std::string_view password) {
+    return Argon2Input{.parameters = phc.parameters,
+                       .password = password,
+                       .salt = phc.salt,
+                       .secret = {},
+                       .associated_data = {}};
 }
 
 std::string argon2_error_text(int result) {

@@ -13,11 +13,7 @@ namespace brindlex::crypto {
 // One raw Argon2 computation: every lane on the calling thread, the version given explicitly (16 or
 // 19). The building block of the key derivation and the verifier.
 struct Argon2Input {
-    Argon2Variant variant = Argon2Variant::Argon2id;
-    std::uint32_t version = 19;
-    std::uint32_t memory_kib = 0;
-    std::uint32_t passes = 0;
-    std::uint32_t lanes = 0;
+    Argon2Parameters parameters;
     std::string_view password;
     std::span<const std::uint8_t> salt;
     std::span<const std::uint8_t> secret;          // empty: none
@@ -40,18 +36,19 @@ bool argon2_engine_available(Argon2Engine engine);
 // libargon2 on huge pages.
 Argon2Engine fastest_argon2_engine();
 
-// Fills `out` (its length is the tag length) with the fastest engine. Returns libargon2's result
-// code, 0 on success.
-int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out);
+// Fills `out` (its length is the tag length) with the fastest engine, working in `workspace` so that
+// derivations in a row fault in and zero their memory only once. Returns libargon2's result code, 0
+// on success.
+int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out, KdfWorkspace& workspace);
 
 // The same with a given engine; one this processor cannot run is replaced by libargon2 on huge pages.
-int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std::uint8_t> out);
-
-// The same two in `workspace`, so that derivations in a row fault in and zero their memory only once.
 // libargon2's engines, which take no memory from outside, keep their own allocation.
-int run_argon2(const Argon2Input& input, std::span<std::uint8_t> out, KdfWorkspace& workspace);
 int run_argon2_with(Argon2Engine engine, const Argon2Input& input, std::span<std::uint8_t> out,
                     KdfWorkspace& workspace);
+
+// The input for the variant, version, parameters and salt written in `phc`, over `password`. Refers
+// to `phc`'s salt, so `phc` must outlive it.
+Argon2Input argon2_input(const PhcString& phc, std::string_view password);
 
 // libargon2's number for the variant (argon2_type), which Argon2 also hashes into its first block.
 int argon2_type_code(Argon2Variant variant);

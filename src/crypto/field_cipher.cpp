@@ -96,7 +96,6 @@ std::string crypto_error_text(const CryptoError& error) {
 }
 
 std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext, const VaultKey& key) {
-    const VaultKey key_copy = key; // wiped by its destructor on every path
     if (plaintext.size() >= max_plaintext) {
         return std::unexpected(CryptoError::encryption(cipher_failure()));
     }
@@ -110,17 +109,17 @@ std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext
         return std::unexpected(CryptoError::encryption(cipher_failure()));
     }
     EVP_CIPHER_CTX* context = aead.context.get();
+    // The context's key schedule is the operation's only copy of the key; the scrub clears it.
     const ContextScrub scrub(context);
     const auto* in = reinterpret_cast<const std::uint8_t*>(plaintext.data());
     std::uint8_t* out = sealed.data() + nonce_size;
     int final_written = 0;
-    const bool ok = EVP_EncryptInit_ex2(context, aead.cipher.get(), key_copy.bytes().data(), sealed.data(),
-                                        nullptr) == 1 &&
-                    update_all(context, out, in, plaintext.size(), true) &&
-                    EVP_EncryptFinal_ex(context, out + plaintext.size(), &final_written) == 1 &&
-                    final_written == 0 &&
-                    EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(tag_size),
-                                        out + plaintext.size()) == 1;
+    const bool ok =
+        EVP_EncryptInit_ex2(context, aead.cipher.get(), key.bytes().data(), sealed.data(), nullptr) == 1 &&
+        update_all(context, out, in, plaintext.size(), true) &&
+        EVP_EncryptFinal_ex(context, out + plaintext.size(), &final_written) == 1 && final_written == 0 &&
+        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(tag_size),
+                            out + plaintext.size()) == 1;
     if (!ok) {
         return std::unexpected(CryptoError::encryption(cipher_failure()));
     }
@@ -192,9 +191,16 @@ std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed_te
     return open_keyed(context, sealed_text, sealed);
 }
 
-FieldOpener::FieldOpener(const VaultKey& key) : context_(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free) {
-    if (context_ && !key_for_opening(context_.get(), key)) {
-        context_.reset();
+struct FieldOpener::Keyed {
+    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context;
+    std::vector<std::uint8_t> sealed_bytes;
+};
+
+FieldOpener::FieldOpener(const VaultKey& key) {
+    auto keyed = std::make_unique<Keyed>();
+    keyed->context.reset(EVP_CIPHER_CTX_new());
+    if (keyed->context && key_for_opening(keyed->context.get(), key)) {
+        keyed_ = std::move(keyed);
     }
 }
 
@@ -202,10 +208,10 @@ FieldOpener::FieldOpener(const VaultKey& key) : context_(EVP_CIPHER_CTX_new(), &
 FieldOpener::~FieldOpener() = default;
 
 std::expected<std::string, CryptoError> FieldOpener::open(std::string_view sealed) {
-    if (!context_) {
+    if (!keyed_) {
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
-    return open_keyed(context_.get(), sealed, sealed_bytes_);
+    return open_keyed(keyed_->context.get(), sealed, keyed_->sealed_bytes);
 }
 
 } // namespace brindlex::crypto

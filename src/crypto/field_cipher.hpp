@@ -4,11 +4,9 @@
 
 #include <expected>
 #include <memory>
-#include <openssl/types.h>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace brindlex::crypto {
 
@@ -45,7 +43,7 @@ std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext
 std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed, const VaultKey& key);
 
 // Opens many sealed fields under one key, as decrypt_field does, with the cipher and the key set up
-// once: each field then only sets its nonce. The cipher context is its own and is cleared when the
+// once: each field then only sets its nonce. The cipher state is its own and is cleared when the
 // opener ends.
 class FieldOpener {
 public:
@@ -57,9 +55,9 @@ public:
     std::expected<std::string, CryptoError> open(std::string_view sealed);
 
 private:
-    // Holds the cipher and the key; null when it could not be set up.
-    std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> context_;
-    std::vector<std::uint8_t> sealed_bytes_; // reused for each field's decoded bytes
+    // The cipher keyed for opening, and storage reused for each field's decoded bytes.
+    struct Keyed;
+    std::unique_ptr<Keyed> keyed_; // null when the cipher could not be set up
 };
 
 } // namespace brindlex::crypto

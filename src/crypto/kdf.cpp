@@ -8,37 +8,49 @@
 #include <array>
 #include <fmt/format.h>
 #include <openssl/crypto.h>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace brindlex::crypto {
 namespace {
 
-constexpr std::uint32_t memory_kib = 65536;
-constexpr std::uint32_t passes = 3;
-constexpr std::uint32_t lanes = 4;
-constexpr std::uint32_t version = ARGON2_VERSION_13; // 19
+// Argon2id, version 19 (ARGON2_VERSION_13), 64 MiB, 3 passes, 4 lanes.
+constexpr Argon2Parameters system_parameters{.variant = Argon2Variant::Argon2id,
+                                             .version = ARGON2_VERSION_13,
+                                             .memory_kib = 65536,
+                                             .passes = 3,
+                                             .lanes = 4};
 constexpr std::size_t hash_size = 32;
-static_assert(max_verifier_memory_kib == 16 * memory_kib && max_verifier_passes == 16 * passes);
+static_assert(max_verifier_memory_kib == 16 * system_parameters.memory_kib &&
+              max_verifier_passes == 16 * system_parameters.passes);
+
+// The failure of the hasher itself that an Argon2 result code tells; none for success and for the
+// codes that refuse an input (lengths, costs, lanes, version, variant).
+std::optional<HasherFailure> hasher_failure(int result) {
+    if (result == ARGON2_MEMORY_ALLOCATION_ERROR) {
+        return HasherFailure::OutOfMemory;
+    }
+    const bool refused_input = (result <= ARGON2_OUTPUT_TOO_SHORT && result >= ARGON2_LANES_TOO_MANY) ||
+                               result == ARGON2_INCORRECT_PARAMETER || result == ARGON2_INCORRECT_TYPE;
+    if (result == ARGON2_OK || refused_input) {
+        return std::nullopt;
+    }
+    return HasherFailure::Fault;
+}
 
 } // namespace
 
-Argon2Input system_argon2_parameters(std::string_view password, std::span<const std::uint8_t> salt) {
-    Argon2Input input;
-    input.variant = Argon2Variant::Argon2id;
-    input.version = version;
-    input.memory_kib = memory_kib;
-    input.passes = passes;
-    input.lanes = lanes;
-    input.password = password;
-    input.salt = salt;
-    return input;
+std::string hasher_failure_text(HasherFailure failure) {
+    return failure == HasherFailure::OutOfMemory ? "Memoria insuficiente" : "Fallo interno de Argon2";
 }
 
-std::expected<VaultKey, std::string> derive_key(std::string_view password,
-                                                std::span<const std::uint8_t, vault_salt_size> salt) {
-    KdfWorkspace workspace;
-    return derive_key(password, salt, workspace);
+Argon2Input system_argon2_parameters(std::string_view password, std::span<const std::uint8_t> salt) {
+    return Argon2Input{.parameters = system_parameters,
+                       .password = password,
+                       .salt = salt,
+                       .secret = {},
+                       .associated_data = {}};
 }
 
 std::expected<VaultKey, std::string> derive_key(std::string_view password,
@@ -46,15 +58,13 @@ std::expected<VaultKey, std::string> derive_key(std::string_view password,
                                                 KdfWorkspace& workspace) {
     VaultKey key;
     const int result = run_argon2(system_argon2_parameters(password, salt), key.mutable_bytes(), workspace);
+    if (const auto failure = hasher_failure(result)) {
+        return std::unexpected(hasher_failure_text(*failure));
+    }
     if (result != ARGON2_OK) {
         return std::unexpected(std::string("Error derivando clave"));
     }
     return key;
-}
-
-std::expected<std::string, std::string> hash_master_password(std::string_view password) {
-    KdfWorkspace workspace;
-    return hash_master_password(password, workspace);
 }
 
 std::expected<std::string, std::string> hash_master_password(std::string_view password,
@@ -68,44 +78,32 @@ std::expected<std::string, std::string> hash_master_password(std::string_view pa
     if (auto salt_field = encode_phc_salt(*salt); !salt_field) {
         return std::unexpected(std::move(salt_field.error()));
     }
-    PhcString phc;
-    phc.variant = Argon2Variant::Argon2id;
-    phc.version = version;
-    phc.memory_kib = memory_kib;
-    phc.passes = passes;
-    phc.lanes = lanes;
-    phc.salt.assign(salt->begin(), salt->end());
-    phc.hash.resize(hash_size);
-    const int result = run_argon2(system_argon2_parameters(password, phc.salt), phc.hash, workspace);
+    PhcString phc{.parameters = system_parameters,
+                  .salt = {salt->begin(), salt->end()},
+                  .hash = std::vector<std::uint8_t>(hash_size)};
+    const int result = run_argon2(argon2_input(phc, password), phc.hash, workspace);
     if (result != ARGON2_OK) {
         return std::unexpected(fmt::format("Error generando hash: {}", argon2_error_text(result)));
     }
     return format_phc_string(phc);
 }
 
-bool verify_master_password(std::string_view password, std::string_view verifier) {
-    KdfWorkspace workspace;
-    return verify_master_password(password, verifier, workspace);
-}
-
-bool verify_master_password(std::string_view password, std::string_view verifier, KdfWorkspace& workspace) {
+std::expected<PasswordMatch, HasherFailure>
+verify_master_password(std::string_view password, std::string_view verifier, KdfWorkspace& workspace) {
     const auto phc = parse_phc_string(verifier);
-    if (!phc || phc->memory_kib > max_verifier_memory_kib || phc->passes > max_verifier_passes) {
-        return false;
+    if (!phc || phc->parameters.memory_kib > max_verifier_memory_kib ||
+        phc->parameters.passes > max_verifier_passes) {
+        return PasswordMatch::NoMatch;
     }
     std::vector<std::uint8_t> computed(phc->hash.size());
-    Argon2Input input;
-    input.variant = phc->variant;
-    input.version = phc->version;
-    input.memory_kib = phc->memory_kib;
-    input.passes = phc->passes;
-    input.lanes = phc->lanes;
-    input.password = password;
-    input.salt = phc->salt;
-    const bool match = run_argon2(input, computed, workspace) == ARGON2_OK &&
-                       CRYPTO_memcmp(computed.data(), phc->hash.data(), computed.size()) == 0;
+    const int result = run_argon2(argon2_input(*phc, password), computed, workspace);
+    const bool match =
+        result == ARGON2_OK && CRYPTO_memcmp(computed.data(), phc->hash.data(), computed.size()) == 0;
     OPENSSL_cleanse(computed.data(), computed.size());
-    return match;
+    if (const auto failure = hasher_failure(result)) {
+        return std::unexpected(*failure);
+    }
+    return match ? PasswordMatch::Match : PasswordMatch::NoMatch;
 }
 
 } // namespace brindlex::crypto

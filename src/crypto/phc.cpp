@@ -79,7 +79,7 @@ std::optional<std::uint32_t> parse_decimal(std::string_view text) {
 // "m=..,t=..,p=..": the three in the order Argon2's strings always have, nothing else.
 bool parse_parameters(std::string_view field, PhcString& phc) {
     const std::pair<std::string_view, std::uint32_t*> entries[] = {
-        {"m=", &phc.memory_kib}, {"t=", &phc.passes}, {"p=", &phc.lanes}};
+        {"m=", &phc.parameters.memory_kib}, {"t=", &phc.parameters.passes}, {"p=", &phc.parameters.lanes}};
     for (std::size_t i = 0; i < std::size(entries); ++i) {
         const auto& [prefix, target] = entries[i];
         const bool last = i + 1 == std::size(entries);
@@ -176,7 +176,7 @@ std::optional<PhcString> parse_phc_string(std::string_view text) {
     if (!variant) {
         return std::nullopt;
     }
-    phc.variant = *variant;
+    phc.parameters.variant = *variant;
 
     std::size_t next = 1;
     if (next < fields.size() && fields[next].starts_with("v=")) {
@@ -184,7 +184,7 @@ std::optional<PhcString> parse_phc_string(std::string_view text) {
         if (!version || (*version != 16 && *version != 19)) {
             return std::nullopt;
         }
-        phc.version = *version;
+        phc.parameters.version = *version;
         ++next;
     }
     if (next >= fields.size() || fields[next].find('=') == std::string_view::npos ||
@@ -222,8 +222,9 @@ std::expected<std::string, std::string> format_phc_string(const PhcString& phc) 
     if (!salt) {
         return std::unexpected(salt.error());
     }
-    return fmt::format("${}$v={}$m={},t={},p={}${}${}", variant_id(phc.variant), phc.version, phc.memory_kib,
-                       phc.passes, phc.lanes, *salt, base64_encode_unpadded(phc.hash));
+    return fmt::format("${}$v={}$m={},t={},p={}${}${}", variant_id(phc.parameters.variant),
+                       phc.parameters.version, phc.parameters.memory_kib, phc.parameters.passes,
+                       phc.parameters.lanes, *salt, base64_encode_unpadded(phc.hash));
 }
 
 } // namespace brindlex::crypto

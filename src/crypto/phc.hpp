@@ -12,16 +12,23 @@ namespace brindlex::crypto {
 
 enum class Argon2Variant { Argon2d, Argon2i, Argon2id };
 
-// One Argon2 PHC string: $<id>[$v=<version>]$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>, salt and
-// hash in standard Base64 without "=".
-struct PhcString {
+// The variant, version and costs of one Argon2 computation: what a PHC string writes before its salt.
+struct Argon2Parameters {
     Argon2Variant variant = Argon2Variant::Argon2id;
     std::uint32_t version = 19;
     std::uint32_t memory_kib = 0;
     std::uint32_t passes = 0;
     std::uint32_t lanes = 0;
+    friend bool operator==(const Argon2Parameters&, const Argon2Parameters&) = default;
+};
+
+// One Argon2 PHC string: $<id>[$v=<version>]$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>, salt and
+// hash in standard Base64 without "=".
+struct PhcString {
+    Argon2Parameters parameters;
     std::vector<std::uint8_t> salt;
     std::vector<std::uint8_t> hash;
+    friend bool operator==(const PhcString&, const PhcString&) = default;
 };
 
 // Reads a PHC string. Refuses (nullopt) anything but the ids argon2id, argon2i and argon2d; a version

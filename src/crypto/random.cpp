@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <limits>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
@@ -127,14 +126,6 @@ std::uint64_t ThreadRng::uniform_below(std::uint64_t bound) {
             return value % bound;
         }
     }
-}
-
-std::uint64_t ThreadRng::uniform_between(std::uint64_t low, std::uint64_t high) {
-    const std::uint64_t span = high - low;
-    if (span == std::numeric_limits<std::uint64_t>::max()) {
-        return next_u64();
-    }
-    return low + uniform_below(span + 1);
 }
 
 ThreadRng& thread_rng() {

@@ -44,9 +44,6 @@ public:
     // Exactly uniform in [0, bound) for bound > 0 (rejection sampling, no modulo bias); 0 for bound 0.
     std::uint64_t uniform_below(std::uint64_t bound);
 
-    // Exactly uniform in [low, high]; requires low <= high.
-    std::uint64_t uniform_between(std::uint64_t low, std::uint64_t high);
-
     // Uniform Fisher–Yates shuffle: each position i from the last down to the second is swapped with
     // a position chosen uniformly among 0..i.
     template <typename T> void shuffle(std::span<T> items) {

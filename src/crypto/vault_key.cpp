@@ -9,9 +9,16 @@ VaultKey::VaultKey(std::span<const std::uint8_t, size> bytes) noexcept {
     std::copy(bytes.begin(), bytes.end(), bytes_.begin());
 }
 
-VaultKey& VaultKey::operator=(const VaultKey& other) noexcept {
-    // Copying over an old key leaves no trace of it: every byte is overwritten.
-    bytes_ = other.bytes_;
+VaultKey::VaultKey(VaultKey&& other) noexcept : bytes_(other.bytes_) {
+    other.wipe();
+}
+
+VaultKey& VaultKey::operator=(VaultKey&& other) noexcept {
+    if (this != &other) {
+        // The old key is overwritten byte for byte; nothing of it stays.
+        bytes_ = other.bytes_;
+        other.wipe();
+    }
     return *this;
 }
 
@@ -21,14 +28,6 @@ VaultKey::~VaultKey() {
 
 void VaultKey::wipe() noexcept {
     OPENSSL_cleanse(bytes_.data(), bytes_.size());
-}
-
-bool VaultKey::is_zero() const noexcept {
-    std::uint8_t bits = 0;
-    for (const std::uint8_t byte : bytes_) {
-        bits = static_cast<std::uint8_t>(bits | byte);
-    }
-    return bits == 0;
 }
 
 bool operator==(const VaultKey& a, const VaultKey& b) noexcept {

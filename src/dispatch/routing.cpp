@@ -124,7 +124,7 @@ constexpr std::array<Route, 21> table{{
      &route<&commands::cmd_initialize_vault, &channel::reply_text, Text<"masterPassword">>},
     {"cmd_verify_otp_setup", &route<&commands::cmd_verify_otp_setup, &channel::reply_flag, Text<"code">>},
     {"cmd_verify_login_otp",
-     &route<&commands::verify_login_otp_lent, &channel::reply_lent_credentials, Text<"code">>},
+     &route<&commands::cmd_verify_login_otp, &channel::reply_lent_credentials, Text<"code">>},
     {"cmd_update_credential",
      &route<&commands::cmd_update_credential, &channel::reply_credential, Id<"id">, Credential<"req">>},
     {"cmd_delete_credential", &route<&commands::cmd_delete_credential, &channel::reply_null, Id<"id">>},

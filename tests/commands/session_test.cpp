@@ -1,6 +1,8 @@
 #include "commands/errors.hpp"
 #include "commands/vault_fixture.hpp"
 #include "crypto/field_cipher.hpp"
+#include "support/opened_list.hpp"
+#include "support/vault_key_bytes.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ TEST(Session, AtStartNothingIsOpenAndNoVaultExists) {
     EXPECT_EQ(cmd_get_session_status(state), false);
     EXPECT_EQ(cmd_get_credentials(state), std::unexpected(closed));
     const auto session = snapshot_session(state);
-    EXPECT_TRUE(session.vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(session.vault_key));
     EXPECT_TRUE(session.credential_cache.empty());
     EXPECT_EQ(session.login_time, 0);
     EXPECT_EQ(session.last_activity, 0);
@@ -94,13 +96,13 @@ TEST_F(CommandTest, LogoutEmptiesTheSessionFromEveryState) {
     // key held
     hold_key();
     EXPECT_EQ(cmd_logout(state_), nullptr);
-    EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
     // open, with a list
     open_session();
     add("Correo");
     EXPECT_EQ(cmd_logout(state_), nullptr);
     const auto session = snapshot_session(state_);
-    EXPECT_TRUE(session.vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(session.vault_key));
     EXPECT_TRUE(session.credential_cache.empty());
     EXPECT_FALSE(session.unlocked);
     EXPECT_EQ(session.login_time, 0);
@@ -113,7 +115,7 @@ TEST_F(CommandTest, AfterLogoutTheCodeNoLongerOpensAnything) {
     hold_key();
     ASSERT_TRUE(cmd_logout(state_).has_value());
     const auto before = snapshot_session(state_);
-    EXPECT_EQ(cmd_verify_login_otp(testing::current_code(secrets_.otp_secret), state_),
+    EXPECT_EQ(testing::verify_login_otp_copy(testing::current_code(secrets_.otp_secret), state_),
               std::unexpected(no_key_text));
     EXPECT_EQ(snapshot_session(state_), before);
 }
@@ -150,9 +152,10 @@ TEST_F(CommandTest, AWrongCodeLeavesTheKeyHeldAndTheNextRightCodeOpens) {
     const auto before = snapshot_session(state_);
     const std::string right = testing::current_code(secrets_.otp_secret);
     const std::string wrong = right == "000000" ? "000001" : "000000";
-    EXPECT_EQ(cmd_verify_login_otp(wrong, state_), std::unexpected(std::string("Código OTP inválido")));
+    EXPECT_EQ(testing::verify_login_otp_copy(wrong, state_),
+              std::unexpected(std::string("Código OTP inválido")));
     EXPECT_EQ(snapshot_session(state_), before);
-    EXPECT_TRUE(cmd_verify_login_otp(right, state_).has_value());
+    EXPECT_TRUE(testing::verify_login_otp_copy(right, state_).has_value());
     EXPECT_EQ(cmd_get_session_status(state_), true);
 }
 
@@ -165,7 +168,7 @@ TEST_F(CommandTest, WhenLoadingFailsAfterOpeningTheSessionStaysOpenWithItsList) 
     const std::string failure =
         "Error de base de datos: Invalid column type Text at index: 6, name: favorite";
     clock_.advance(3);
-    EXPECT_EQ(cmd_verify_login_otp(testing::current_code(secrets_.otp_secret), state_),
+    EXPECT_EQ(testing::verify_login_otp_copy(testing::current_code(secrets_.otp_secret), state_),
               std::unexpected(failure));
     auto session = snapshot_session(state_);
     EXPECT_TRUE(session.unlocked);
@@ -178,7 +181,7 @@ TEST_F(CommandTest, WhenLoadingFailsAfterOpeningTheSessionStaysOpenWithItsList) 
     add("Correo");
     const auto listed = snapshot_session(state_).credential_cache;
     testing::exec_sql(state_, "UPDATE credentials SET favorite = 'sí'");
-    EXPECT_EQ(cmd_verify_login_otp(testing::current_code(secrets_.otp_secret), state_),
+    EXPECT_EQ(testing::verify_login_otp_copy(testing::current_code(secrets_.otp_secret), state_),
               std::unexpected(failure));
     session = snapshot_session(state_);
     EXPECT_TRUE(session.unlocked);
@@ -189,7 +192,7 @@ TEST_F(CommandTest, AKeyOfAnotherVaultDoesNotOpenTheSecret) {
     crypto::VaultKey other;
     other.mutable_bytes()[0] = 1;
     hold_key(other);
-    EXPECT_EQ(cmd_verify_login_otp(testing::current_code(secrets_.otp_secret), state_),
+    EXPECT_EQ(testing::verify_login_otp_copy(testing::current_code(secrets_.otp_secret), state_),
               std::unexpected(no_key_text));
     EXPECT_EQ(cmd_get_session_status(state_), false);
 }
@@ -312,7 +315,7 @@ TEST_F(CommandTest, TheOtherCommandsRunInEveryState) {
     EXPECT_TRUE(cmd_logout(state_).has_value());
     EXPECT_EQ(cmd_login("Abcdefghij1!", state_), std::unexpected(std::string("Contraseña incorrecta")));
     EXPECT_NE(cmd_verify_otp_setup("123456", state_), std::unexpected(closed));
-    EXPECT_NE(cmd_verify_login_otp("123456", state_), std::unexpected(closed));
+    EXPECT_NE(testing::verify_login_otp_copy("123456", state_), std::unexpected(closed));
     EXPECT_NE(cmd_initialize_vault("Abcdefghij1!", state_), std::unexpected(closed));
 }
 

@@ -5,6 +5,9 @@
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
+#include "support/opened_list.hpp"
+#include "support/refused_mappings.hpp"
+#include "support/vault_key_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,7 +29,7 @@ TEST(SignIn, WithNoVaultReportsTheMissingRowLabelledOnce) {
     auto state = testing::open_state(dir.file("vault.db"));
     const auto result = cmd_login(testing::test_master_password, state);
     EXPECT_EQ(result, refused("Error de base de datos: Query returned no rows"));
-    EXPECT_TRUE(snapshot_session(state).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state).vault_key));
 }
 
 struct SaltCase {
@@ -45,7 +48,7 @@ TEST_P(DamagedSalt, IsReportedBeforeThePasswordIsLookedAt) {
     const auto secrets = testing::seed_vault(state, GetParam().salt_text, "no es un verificador");
     {
         auto session = state.session->lock();
-        hold_vault_key(*session, secrets.key);
+        hold_vault_key(*session, secrets.key.copy());
     }
     const auto before = snapshot_session(state);
     EXPECT_EQ(cmd_login("lo que sea", state), refused(GetParam().failure));
@@ -75,7 +78,7 @@ TEST_P(UnreadableVerifier, CountsAsAWrongPassword) {
     auto state = testing::open_state(dir.file("vault.db"));
     testing::seed_vault(state, std::nullopt, GetParam());
     EXPECT_EQ(cmd_login(testing::test_master_password, state), refused("Contraseña incorrecta"));
-    EXPECT_TRUE(snapshot_session(state).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state).vault_key));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,13 +98,39 @@ protected:
     AppState state_;
 };
 
+// Argon2's working memory that cannot be had says nothing about the password: the right one is not
+// told it is wrong, and nothing is held. Once memory is there again, the same password signs in.
+TEST_F(RealSignIn, WithoutWorkingMemoryThePasswordIsNeitherAcceptedNorCalledWrong) {
+    const auto before = snapshot_session(state_);
+    {
+        const testing::RefusedMappings no_memory;
+        for (const std::string password : {testing::test_master_password, "otra clave"}) {
+            EXPECT_EQ(cmd_login(password, state_), refused("Error inesperado: Memoria insuficiente"))
+                << password;
+        }
+        EXPECT_GT(no_memory.refused(), 0);
+    }
+    EXPECT_EQ(snapshot_session(state_), before);
+    EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
+    EXPECT_EQ(snapshot_session(state_).vault_key, real_.secrets.key);
+}
+
+TEST(SignInWithoutWorkingMemory, AVerifierThatCannotBeUsedIsStillAWrongPassword) {
+    testing::FixedClock clock(test_now);
+    testing::TempDir dir;
+    auto state = testing::open_state(dir.file("vault.db"));
+    testing::seed_vault(state); // a valid salt and a verifier that matches nothing
+    const testing::RefusedMappings no_memory;
+    EXPECT_EQ(cmd_login(testing::test_master_password, state), refused("Contraseña incorrecta"));
+}
+
 TEST_F(RealSignIn, TheRightPasswordHoldsTheKeyAndOnlyTheCodeOpens) {
     // A key held before is replaced by the derived one.
     crypto::VaultKey stale;
     stale.mutable_bytes()[3] = 3;
     {
         auto session = state_.session->lock();
-        hold_vault_key(*session, stale);
+        hold_vault_key(*session, std::move(stale));
     }
     EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
     auto session = snapshot_session(state_);
@@ -109,7 +138,8 @@ TEST_F(RealSignIn, TheRightPasswordHoldsTheKeyAndOnlyTheCodeOpens) {
     EXPECT_FALSE(session.unlocked);
     EXPECT_EQ(cmd_get_session_status(state_), false);
 
-    const auto opened = cmd_verify_login_otp(testing::current_code(real_.secrets.otp_secret), state_);
+    const auto opened =
+        testing::verify_login_otp_copy(testing::current_code(real_.secrets.otp_secret), state_);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     ASSERT_TRUE(cmd_add_credential(testing::request("Correo"), state_).has_value());
     const auto listed = snapshot_session(state_);
@@ -123,14 +153,15 @@ TEST_F(RealSignIn, TheRightPasswordHoldsTheKeyAndOnlyTheCodeOpens) {
 TEST_F(RealSignIn, AWrongPasswordKeepsWhateverWasHeld) {
     const std::string wrong = std::string(testing::test_master_password) + "x";
     EXPECT_EQ(cmd_login(wrong, state_), refused("Contraseña incorrecta"));
-    EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
 
     // An open session stays open.
     {
         auto session = state_.session->lock();
-        hold_vault_key(*session, real_.secrets.key);
+        hold_vault_key(*session, real_.secrets.key.copy());
     }
-    ASSERT_TRUE(cmd_verify_login_otp(testing::current_code(real_.secrets.otp_secret), state_).has_value());
+    ASSERT_TRUE(
+        testing::verify_login_otp_copy(testing::current_code(real_.secrets.otp_secret), state_).has_value());
     const auto before = snapshot_session(state_);
     EXPECT_EQ(cmd_login("contraseña-segura-2024", state_), refused("Contraseña incorrecta"));
     EXPECT_EQ(snapshot_session(state_), before);
@@ -141,7 +172,7 @@ TEST_F(CommandTest, CodesAreComparedExactlyAsTyped) {
     const std::string right = testing::current_code(secrets_.otp_secret);
     for (const std::string& typed : {right.substr(0, 3) + " " + right.substr(3), right.substr(1), right + "0",
                                      " " + right, right + "\n", std::string("abcdef")}) {
-        EXPECT_EQ(cmd_verify_login_otp(typed, state_), refused("Código OTP inválido")) << typed;
+        EXPECT_EQ(testing::verify_login_otp_copy(typed, state_), refused("Código OTP inválido")) << typed;
     }
     EXPECT_EQ(cmd_get_session_status(state_), false);
 }
@@ -156,21 +187,21 @@ TEST_F(CommandTest, TheNeighbouringStepsOpenTwoStepsAwayDoNot) {
                 crypto::totp_code_at(secrets_.otp_secret, test_now + near).value() == code;
         }
         if (!neighbour_has_same_code) {
-            EXPECT_EQ(cmd_verify_login_otp(code, state_), refused("Código OTP inválido"));
+            EXPECT_EQ(testing::verify_login_otp_copy(code, state_), refused("Código OTP inválido"));
         }
     }
     EXPECT_EQ(cmd_get_session_status(state_), false);
     for (const std::int64_t offset : {-30, 30}) {
-        EXPECT_TRUE(
-            cmd_verify_login_otp(crypto::totp_code_at(secrets_.otp_secret, test_now + offset).value(), state_)
-                .has_value());
+        EXPECT_TRUE(testing::verify_login_otp_copy(
+                        crypto::totp_code_at(secrets_.otp_secret, test_now + offset).value(), state_)
+                        .has_value());
     }
 }
 
 TEST_F(CommandTest, AClockBefore1970RejectsEveryCode) {
     hold_key();
     clock_.set(-31);
-    EXPECT_EQ(cmd_verify_login_otp(crypto::totp_code_at(secrets_.otp_secret, 0).value(), state_),
+    EXPECT_EQ(testing::verify_login_otp_copy(crypto::totp_code_at(secrets_.otp_secret, 0).value(), state_),
               refused("Código OTP inválido"));
 }
 
@@ -200,7 +231,7 @@ TEST_F(CommandTest, OpeningLeavesOutRowsThatDoNotOpenAndKeepsServiceOrder) {
 TEST_F(CommandTest, AMissingRowWhileTheCodeIsCheckedIsAStorageError) {
     hold_key();
     testing::exec_sql(state_, "DELETE FROM master_config");
-    EXPECT_EQ(cmd_verify_login_otp("123456", state_),
+    EXPECT_EQ(testing::verify_login_otp_copy("123456", state_),
               refused("Error de base de datos: Query returned no rows"));
     EXPECT_EQ(cmd_get_session_status(state_), false);
 }
@@ -208,9 +239,11 @@ TEST_F(CommandTest, AMissingRowWhileTheCodeIsCheckedIsAStorageError) {
 TEST_F(CommandTest, AStoredSecretThatIsNotSealedTextGivesTheCipherText) {
     hold_key();
     testing::exec_sql(state_, "UPDATE master_config SET otp_secret_encrypted = 'no-es-base32'");
-    EXPECT_EQ(cmd_verify_login_otp("123456", state_), refused("Error de criptografía: Base64 inválido"));
+    EXPECT_EQ(testing::verify_login_otp_copy("123456", state_),
+              refused("Error de criptografía: Base64 inválido"));
     testing::exec_sql(state_, "UPDATE master_config SET otp_secret_encrypted = ''");
-    EXPECT_EQ(cmd_verify_login_otp("123456", state_), refused("Error de criptografía: Nonce inválido"));
+    EXPECT_EQ(testing::verify_login_otp_copy("123456", state_),
+              refused("Error de criptografía: Nonce inválido"));
 }
 
 } // namespace

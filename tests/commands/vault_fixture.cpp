@@ -7,6 +7,7 @@
 #include "crypto/random.hpp"
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
+#include "support/opened_list.hpp"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -79,7 +80,7 @@ const RealVault& shared_real_vault() {
             throw std::runtime_error(created.error().text());
         }
         made.key_uri = created->key_uri;
-        made.secrets = VaultSecrets{created->vault_key, secret_of_uri(created->key_uri)};
+        made.secrets = VaultSecrets{std::move(created->vault_key), secret_of_uri(created->key_uri)};
         return made;
     }();
     return vault;
@@ -115,7 +116,7 @@ std::vector<commands::CredentialPlaintext> fresh_load(commands::AppState& state,
 
 SessionSnapshot snapshot_session(commands::AppState& state) {
     auto session = state.session->lock();
-    return SessionSnapshot{session->credential_cache, session->vault_key, session->login_time,
+    return SessionSnapshot{session->credential_cache, session->vault_key.copy(), session->login_time,
                            session->last_activity, session->unlocked};
 }
 
@@ -153,12 +154,12 @@ CommandTest::CommandTest() : state_(open_state(dir_.file("vault.db"))), secrets_
 
 void CommandTest::hold_key(const crypto::VaultKey& key) {
     auto session = state_.session->lock();
-    commands::hold_vault_key(*session, key);
+    commands::hold_vault_key(*session, key.copy());
 }
 
 std::vector<commands::CredentialPlaintext> CommandTest::open_session() {
     hold_key();
-    auto opened = commands::cmd_verify_login_otp(current_code(secrets_.otp_secret), state_);
+    auto opened = verify_login_otp_copy(current_code(secrets_.otp_secret), state_);
     if (!opened) {
         throw std::runtime_error(opened.error());
     }

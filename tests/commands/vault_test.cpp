@@ -7,6 +7,9 @@
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
 #include "database/operations.hpp"
+#include "support/opened_list.hpp"
+#include "support/refused_mappings.hpp"
+#include "support/vault_key_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -44,7 +47,7 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
 
     // The session holds the new key but is not open.
     auto session = snapshot_session(state_);
-    EXPECT_FALSE(session.vault_key.is_zero());
+    EXPECT_FALSE(testing::is_all_zero(session.vault_key));
     EXPECT_FALSE(session.unlocked);
     EXPECT_TRUE(session.credential_cache.empty());
     EXPECT_EQ(session.login_time, 0);
@@ -74,11 +77,12 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
     EXPECT_TRUE(std::regex_match(codes, std::regex(R"(\[("[0-9]{8}",){9}"[0-9]{8}"\])")));
 
     // Signing in works without the set-up check ever having run, and derives the same key.
-    const crypto::VaultKey created_key = session.vault_key;
+    const crypto::VaultKey created_key = session.vault_key.copy();
     ASSERT_TRUE(cmd_logout(state_).has_value());
     EXPECT_EQ(cmd_login(testing::test_master_password, state_), true);
     EXPECT_EQ(snapshot_session(state_).vault_key, created_key);
-    const auto opened = cmd_verify_login_otp(crypto::totp_code_at(secret, test_now).value(), state_);
+    const auto opened =
+        testing::verify_login_otp_copy(crypto::totp_code_at(secret, test_now).value(), state_);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     EXPECT_TRUE(opened->empty());
     EXPECT_EQ(cmd_get_session_status(state_), true);
@@ -89,7 +93,7 @@ TEST_F(VaultCreation, AFailedRowWriteLeavesNothingHeldAndNothingWritten) {
                               "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
     EXPECT_EQ(cmd_initialize_vault(testing::test_master_password, state_),
               std::unexpected(std::string("Error de base de datos: disco lleno")));
-    EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
     EXPECT_EQ(cmd_has_vault(state_), false);
 }
 
@@ -100,7 +104,7 @@ TEST(VaultCreationRefusal, ASecondVaultIsRefusedAndTheFirstKeptAsItWas) {
     const auto& real = testing::shared_real_vault();
     {
         auto session = state.session->lock();
-        hold_vault_key(*session, real.secrets.key);
+        hold_vault_key(*session, real.secrets.key.copy());
     }
     const auto row_before = stored_config(state);
     const auto session_before = snapshot_session(state);
@@ -120,6 +124,21 @@ TEST(VaultCreationRefusal, ASecondVaultIsRefusedAndTheFirstKeptAsItWas) {
     EXPECT_EQ(testing::total_changes(state), changes_before);
 }
 
+// Creation keeps its own text when the verifier's working memory cannot be had; nothing is written or
+// held, and a later attempt with memory creates the vault.
+TEST_F(VaultCreation, WithoutWorkingMemoryNothingIsWrittenOrHeld) {
+    {
+        const testing::RefusedMappings refused;
+        EXPECT_EQ(cmd_initialize_vault(testing::test_master_password, state_),
+                  std::unexpected(
+                      std::string("Error de criptografía: Error generando hash: Memory allocation error")));
+    }
+    EXPECT_EQ(cmd_has_vault(state_), false);
+    EXPECT_EQ(testing::total_changes(state_), 0);
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
+    EXPECT_TRUE(cmd_initialize_vault(testing::test_master_password, state_).has_value());
+}
+
 TEST_F(VaultCreation, ARowThatCannotBeReadIsNotWrittenOver) {
     testing::seed_vault(state_);
     testing::exec_sql(state_, "UPDATE master_config SET created_at = 'hoy'");
@@ -128,7 +147,7 @@ TEST_F(VaultCreation, ARowThatCannotBeReadIsNotWrittenOver) {
               std::unexpected(std::string(
                   "Error de base de datos: Invalid column type Text at index: 6, name: created_at")));
     EXPECT_EQ(testing::total_changes(state_), changes_before);
-    EXPECT_TRUE(snapshot_session(state_).vault_key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(snapshot_session(state_).vault_key));
 }
 
 class SetUpCheck : public testing::CommandTest {};

@@ -4,6 +4,7 @@
 #include "crypto/blake2b.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/working_memory.hpp"
+#include "fresh_argon2.hpp"
 #include "test_bytes.hpp"
 
 #include <argon2.h>
@@ -56,22 +57,24 @@ std::string variant_name(Argon2Variant variant) {
 }
 
 std::string describe(const Argon2Input& input, std::size_t out_size) {
-    return "argon2" + variant_name(input.variant) + " v=" + std::to_string(input.version) +
-           " m=" + std::to_string(input.memory_kib) + " t=" + std::to_string(input.passes) +
-           " p=" + std::to_string(input.lanes) + " password " + std::to_string(input.password.size()) +
-           " salt " + std::to_string(input.salt.size()) + " secret " + std::to_string(input.secret.size()) +
-           " ad " + std::to_string(input.associated_data.size()) + " tag " + std::to_string(out_size);
+    return "argon2" + variant_name(input.parameters.variant) +
+           " v=" + std::to_string(input.parameters.version) +
+           " m=" + std::to_string(input.parameters.memory_kib) +
+           " t=" + std::to_string(input.parameters.passes) + " p=" + std::to_string(input.parameters.lanes) +
+           " password " + std::to_string(input.password.size()) + " salt " +
+           std::to_string(input.salt.size()) + " secret " + std::to_string(input.secret.size()) + " ad " +
+           std::to_string(input.associated_data.size()) + " tag " + std::to_string(out_size);
 }
 
 // Runs `input` on libargon2 and on each available one of `engines`; all must agree.
 void expect_same_as_reference(const Argon2Input& input, std::size_t out_size,
                               std::span<const Argon2Engine> engines = all_engines) {
     std::vector<std::uint8_t> expected(out_size);
-    ASSERT_EQ(crypto::run_argon2_with(Argon2Engine::Reference, input, expected), ARGON2_OK)
+    ASSERT_EQ(testing::run_argon2_fresh(Argon2Engine::Reference, input, expected), ARGON2_OK)
         << describe(input, out_size);
     for (const auto engine : available(engines)) {
         std::vector<std::uint8_t> out(out_size);
-        ASSERT_EQ(crypto::run_argon2_with(engine, input, out), ARGON2_OK) << engine_name(engine);
+        ASSERT_EQ(testing::run_argon2_fresh(engine, input, out), ARGON2_OK) << engine_name(engine);
         ASSERT_EQ(to_hex(out), to_hex(expected)) << engine_name(engine) << ": " << describe(input, out_size);
     }
 }
@@ -104,21 +107,19 @@ TEST(Argon2Engines, Rfc9106VectorsOnEveryEngine) {
         {Argon2Variant::Argon2id, "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659"},
     };
     for (const auto& [variant, tag] : vectors) {
-        const Argon2Input input{.variant = variant,
-                                .version = 19,
-                                .memory_kib = 32,
-                                .passes = 3,
-                                .lanes = 4,
-                                .password = password,
-                                .salt = salt,
-                                .secret = secret,
-                                .associated_data = associated};
+        const Argon2Input input{
+            .parameters = {.variant = variant, .version = 19, .memory_kib = 32, .passes = 3, .lanes = 4},
+            .password = password,
+            .salt = salt,
+            .secret = secret,
+            .associated_data = associated};
         std::array<std::uint8_t, 32> out{};
-        ASSERT_EQ(crypto::run_argon2(input, out), ARGON2_OK); // the fastest engine, as the program runs it
+        ASSERT_EQ(testing::run_argon2_fresh(input, out),
+                  ARGON2_OK); // the fastest engine, as the program runs it
         EXPECT_EQ(to_hex(out), tag) << "argon2" << variant_name(variant);
         for (const auto engine : available(all_engines)) {
             out = {};
-            ASSERT_EQ(crypto::run_argon2_with(engine, input, out), ARGON2_OK);
+            ASSERT_EQ(testing::run_argon2_fresh(engine, input, out), ARGON2_OK);
             EXPECT_EQ(to_hex(out), tag) << engine_name(engine) << " argon2" << variant_name(variant);
         }
     }
@@ -147,11 +148,11 @@ TEST(Argon2Engines, RandomInputsGiveLibargon2sOutput) {
     for (int i = 0; i < 2400; ++i) {
         Argon2Input input;
         // Mostly Argon2id version 19, the one the program runs.
-        input.variant = i % 4 == 3 ? variants[between(1, 2)] : Argon2Variant::Argon2id;
-        input.version = i % 8 == 7 ? 16 : 19;
-        input.lanes = between(1, 8);
-        input.memory_kib = between(8 * input.lanes, 256);
-        input.passes = between(1, 4);
+        input.parameters.variant = i % 4 == 3 ? variants[between(1, 2)] : Argon2Variant::Argon2id;
+        input.parameters.version = i % 8 == 7 ? 16 : 19;
+        input.parameters.lanes = between(1, 8);
+        input.parameters.memory_kib = between(8 * input.parameters.lanes, 256);
+        input.parameters.passes = between(1, 4);
         const auto password = bytes(between(0, 160));
         const std::string password_text(password.begin(), password.end());
         input.password = password_text;
@@ -223,14 +224,14 @@ TEST(Argon2Engines, RefusalsCarryLibargon2sCodes) {
     for (const auto engine : available(all_engines)) {
         for (const auto& c : cases) {
             Argon2Input input;
-            input.memory_kib = c.memory_kib;
-            input.passes = c.passes;
-            input.lanes = c.lanes;
-            input.version = c.version;
+            input.parameters.memory_kib = c.memory_kib;
+            input.parameters.passes = c.passes;
+            input.parameters.lanes = c.lanes;
+            input.parameters.version = c.version;
             input.password = "x";
             input.salt = c.short_salt ? short_salt : salt;
             std::vector<std::uint8_t> out(c.out_size);
-            EXPECT_EQ(crypto::run_argon2_with(engine, input, out), c.code)
+            EXPECT_EQ(testing::run_argon2_fresh(engine, input, out), c.code)
                 << engine_name(engine) << ": " << describe(input, c.out_size);
         }
     }

@@ -1,10 +1,13 @@
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/random.hpp"
+#include "support/vault_key_bytes.hpp"
 #include "test_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace brindlex {
 namespace {
@@ -218,16 +221,38 @@ TEST(FieldCipher, ThreadsSealAndOpenIndependently) {
 
 TEST(VaultKeyTest, StartsZeroWipesAndComparesByContent) {
     VaultKey key;
-    EXPECT_TRUE(key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(key));
     crypto::thread_rng().fill(key.mutable_bytes());
-    EXPECT_FALSE(key.is_zero());
-    VaultKey copy = key;
+    EXPECT_FALSE(testing::is_all_zero(key));
+    VaultKey copy = key.copy();
     EXPECT_EQ(copy, key);
     copy.mutable_bytes()[31] ^= 1;
     EXPECT_FALSE(copy == key);
     key.wipe();
-    EXPECT_TRUE(key.is_zero());
+    EXPECT_TRUE(testing::is_all_zero(key));
     EXPECT_EQ(key, VaultKey{});
+}
+
+// A second key in memory is made only on purpose: no copy by construction or assignment.
+static_assert(!std::is_copy_constructible_v<VaultKey> && !std::is_copy_assignable_v<VaultKey>);
+
+TEST(VaultKeyTest, MovingLeavesNoKeyBehindInTheSource) {
+    VaultKey source;
+    crypto::thread_rng().fill(source.mutable_bytes());
+    const VaultKey expected = source.copy();
+
+    VaultKey constructed(std::move(source));
+    EXPECT_EQ(constructed, expected);
+    EXPECT_TRUE(testing::is_all_zero(source)); // NOLINT(bugprone-use-after-move): the point of the test
+
+    VaultKey assigned;
+    assigned = std::move(constructed);
+    EXPECT_EQ(assigned, expected);
+    EXPECT_TRUE(testing::is_all_zero(constructed)); // NOLINT(bugprone-use-after-move)
+
+    VaultKey& same = assigned;
+    assigned = std::move(same); // a self-move keeps the key
+    EXPECT_EQ(assigned, expected);
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "crypto/argon2_raw.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/phc.hpp"
+#include "fresh_argon2.hpp"
+#include "support/refused_mappings.hpp"
+#include "support/vault_key_bytes.hpp"
 #include "test_bytes.hpp"
 
+#include <argon2.h>
 #include <array>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -12,6 +16,8 @@ namespace brindlex {
 namespace {
 
 using crypto::Argon2Variant;
+constexpr auto Match = crypto::PasswordMatch::Match;
+constexpr auto NoMatch = crypto::PasswordMatch::NoMatch;
 using testing::bytes_of;
 using testing::to_hex;
 
@@ -39,21 +45,23 @@ TEST(Argon2Raw, RefusesParametersOutsideArgon2sLimits) {
     const Case cases[] = {{16, 1, 4, 19}, {64, 0, 1, 19}, {64, 1, 0, 19}, {64, 1, 1, 20}, {64, 1, 1, 0}};
     for (const auto& c : cases) {
         crypto::Argon2Input input;
-        input.memory_kib = c.memory_kib;
-        input.passes = c.passes;
-        input.lanes = c.lanes;
-        input.version = c.version;
+        input.parameters.memory_kib = c.memory_kib;
+        input.parameters.passes = c.passes;
+        input.parameters.lanes = c.lanes;
+        input.parameters.version = c.version;
         input.password = "x";
         input.salt = salt;
         std::array<std::uint8_t, 32> out{};
-        EXPECT_NE(crypto::run_argon2(input, out), 0) << c.memory_kib << " " << c.passes << " " << c.lanes;
+        EXPECT_NE(testing::run_argon2_fresh(input, out), 0)
+            << c.memory_kib << " " << c.passes << " " << c.lanes;
     }
 }
 
 TEST(DeriveKey, MatchesTheReferenceToolAndIsDeterministic) {
+    crypto::KdfWorkspace workspace;
     const auto salt = salt_of(known_salt);
-    const auto first = crypto::derive_key(known_password, salt);
-    const auto second = crypto::derive_key(known_password, salt);
+    const auto first = crypto::derive_key(known_password, salt, workspace);
+    const auto second = crypto::derive_key(known_password, salt, workspace);
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
     EXPECT_EQ(to_hex(first->bytes()), known_key_hex);
@@ -61,12 +69,13 @@ TEST(DeriveKey, MatchesTheReferenceToolAndIsDeterministic) {
 }
 
 TEST(DeriveKey, OneByteOfPasswordOrSaltChangesTheKey) {
+    crypto::KdfWorkspace workspace;
     auto salt = salt_of(known_salt);
     std::string password(known_password);
     password.back() = 'A';
-    const auto other_password = crypto::derive_key(password, salt);
+    const auto other_password = crypto::derive_key(password, salt, workspace);
     salt[31] ^= 0x01;
-    const auto other_salt = crypto::derive_key(known_password, salt);
+    const auto other_salt = crypto::derive_key(known_password, salt, workspace);
     ASSERT_TRUE(other_password);
     ASSERT_TRUE(other_salt);
     EXPECT_NE(to_hex(other_password->bytes()), known_key_hex);
@@ -75,9 +84,10 @@ TEST(DeriveKey, OneByteOfPasswordOrSaltChangesTheKey) {
 }
 
 TEST(DeriveKey, EmptyPasswordDerivesLikeAnyOther) {
-    const auto key = crypto::derive_key("", salt_of(known_salt));
+    crypto::KdfWorkspace workspace;
+    const auto key = crypto::derive_key("", salt_of(known_salt), workspace);
     ASSERT_TRUE(key);
-    EXPECT_FALSE(key->is_zero());
+    EXPECT_FALSE(testing::is_all_zero(*key));
     EXPECT_NE(to_hex(key->bytes()), known_key_hex);
 }
 
@@ -103,40 +113,43 @@ private:
 };
 
 TEST(DeriveKey, PasswordBeyondArgon2sLimitIsAnErrorNotACrash) {
+    crypto::KdfWorkspace workspace;
     const HugeInput huge;
     if (!huge.ok()) {
         GTEST_SKIP() << "no address space for a 4 GiB mapping";
     }
-    const auto key = crypto::derive_key(huge.view(), salt_of(known_salt));
+    const auto key = crypto::derive_key(huge.view(), salt_of(known_salt), workspace);
     ASSERT_FALSE(key);
     EXPECT_EQ(key.error(), "Error derivando clave");
 
-    const auto verifier = crypto::hash_master_password(huge.view());
+    const auto verifier = crypto::hash_master_password(huge.view(), workspace);
     ASSERT_FALSE(verifier);
     EXPECT_TRUE(verifier.error().starts_with("Error generando hash: ")) << verifier.error();
-    EXPECT_FALSE(crypto::verify_master_password(huge.view(), known_verifier));
+    EXPECT_EQ(crypto::verify_master_password(huge.view(), known_verifier, workspace), NoMatch);
 }
 
 TEST(MasterPasswordVerifier, ReferenceToolStringVerifiesItsPasswordOnly) {
+    crypto::KdfWorkspace workspace;
     // Its salt field holds the vault salt of the key above: such a verifier verifies like any other.
-    EXPECT_TRUE(crypto::verify_master_password(known_password, known_verifier));
-    EXPECT_FALSE(crypto::verify_master_password("contrasena maestra", known_verifier));
+    EXPECT_EQ(crypto::verify_master_password(known_password, known_verifier, workspace), Match);
+    EXPECT_EQ(crypto::verify_master_password("contrasena maestra", known_verifier, workspace), NoMatch);
 }
 
 TEST(MasterPasswordVerifier, WriterReproducesTheReferenceToolsString) {
-    crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
-                          .version = 19,
-                          .memory_kib = 65536,
-                          .passes = 3,
-                          .lanes = 4,
+    crypto::PhcString phc{.parameters = {.variant = Argon2Variant::Argon2id,
+                                         .version = 19,
+                                         .memory_kib = 65536,
+                                         .passes = 3,
+                                         .lanes = 4},
                           .salt = bytes_of(known_salt),
                           .hash = testing::from_hex(known_key_hex)};
     EXPECT_EQ(crypto::format_phc_string(phc).value(), known_verifier);
 }
 
 TEST(MasterPasswordVerifier, NewVerifiersHaveTheFixedFormAndFreshSalts) {
-    const auto first = crypto::hash_master_password(known_password);
-    const auto second = crypto::hash_master_password(known_password);
+    crypto::KdfWorkspace workspace;
+    const auto first = crypto::hash_master_password(known_password, workspace);
+    const auto second = crypto::hash_master_password(known_password, workspace);
     ASSERT_TRUE(first) << first.error();
     ASSERT_TRUE(second) << second.error();
     for (const auto& verifier : {*first, *second}) {
@@ -153,8 +166,8 @@ TEST(MasterPasswordVerifier, NewVerifiersHaveTheFixedFormAndFreshSalts) {
     const auto b = crypto::parse_phc_string(*second);
     EXPECT_NE(a->salt, b->salt);
     EXPECT_NE(a->hash, b->hash);
-    EXPECT_TRUE(crypto::verify_master_password(known_password, *first));
-    EXPECT_FALSE(crypto::verify_master_password("", *first));
+    EXPECT_EQ(crypto::verify_master_password(known_password, *first, workspace), Match);
+    EXPECT_EQ(crypto::verify_master_password("", *first, workspace), NoMatch);
 }
 
 // Made with the reference tool, small costs so the table stays quick. Each verifies its own password
@@ -190,16 +203,19 @@ constexpr ForeignVerifier foreign_verifiers[] = {
 };
 
 TEST(MasterPasswordVerifier, OtherParametersAndVariantsVerifyTheirOwnPasswordOnly) {
+    crypto::KdfWorkspace workspace;
     for (const auto& [password, verifier] : foreign_verifiers) {
-        EXPECT_TRUE(crypto::verify_master_password(password, verifier)) << verifier;
-        EXPECT_FALSE(crypto::verify_master_password("otra clave.", verifier)) << verifier;
-        EXPECT_FALSE(crypto::verify_master_password("", verifier)) << verifier;
+        EXPECT_EQ(crypto::verify_master_password(password, verifier, workspace), Match) << verifier;
+        EXPECT_EQ(crypto::verify_master_password("otra clave.", verifier, workspace), NoMatch) << verifier;
+        EXPECT_EQ(crypto::verify_master_password("", verifier, workspace), NoMatch) << verifier;
     }
     // "ñ" is its two UTF-8 bytes: the Latin-1 byte alone is another password.
-    EXPECT_FALSE(crypto::verify_master_password("clave corta \xF1", foreign_verifiers[2].verifier));
+    EXPECT_EQ(crypto::verify_master_password("clave corta \xF1", foreign_verifiers[2].verifier, workspace),
+              NoMatch);
 }
 
 TEST(MasterPasswordVerifier, ChangedVariantVersionOrCostsNoLongerMatch) {
+    crypto::KdfWorkspace workspace;
     const std::string_view changed[] = {
         "$argon2id$v=19$m=256,t=2,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
         "$argon2i$v=16$m=256,t=2,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
@@ -209,11 +225,12 @@ TEST(MasterPasswordVerifier, ChangedVariantVersionOrCostsNoLongerMatch) {
         "$argon2i$v=19$m=256,t=2,p=1$d2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
     };
     for (const auto verifier : changed) {
-        EXPECT_FALSE(crypto::verify_master_password("otra clave", verifier)) << verifier;
+        EXPECT_EQ(crypto::verify_master_password("otra clave", verifier, workspace), NoMatch) << verifier;
     }
 }
 
 TEST(MasterPasswordVerifier, UnusableVerifierTextsAreNoMatch) {
+    crypto::KdfWorkspace workspace;
     const std::string_view unusable[] = {
         "",
         "contraseña",
@@ -233,7 +250,7 @@ TEST(MasterPasswordVerifier, UnusableVerifierTextsAreNoMatch) {
         "Cdtakef1BSqr23U8Q+K/XJB9KICVYihlQOpr9V0dgtQ",
     };
     for (const auto verifier : unusable) {
-        EXPECT_FALSE(crypto::verify_master_password("otra clave", verifier)) << verifier;
+        EXPECT_EQ(crypto::verify_master_password("otra clave", verifier, workspace), NoMatch) << verifier;
     }
 }
 
@@ -241,13 +258,14 @@ TEST(MasterPasswordVerifier, UnusableVerifierTextsAreNoMatch) {
 // passes this program writes is no match, refused before any derivation (each of these would take
 // from minutes to hours, so the test finishing at all shows none was run).
 TEST(MasterPasswordVerifier, CostsBeyondSixteenTimesOursAreNoMatchWithoutADerivation) {
+    crypto::KdfWorkspace workspace;
     const std::string_view tail =
         "$YnJpbmRsZXgta25vd24tYW5zd2VyLXNhbHQtMzJieXQ$J0YEPIxTdejgcSUjE+1cjbU5RLLqHzV3Q+I3tHPG0NA";
     for (const std::string_view parameters : {"m=4194304,t=4294967295,p=4", "m=65536,t=4294967295,p=4",
                                               "m=4194304,t=3,p=4", "m=1048577,t=3,p=4", "m=65536,t=49,p=4"}) {
         const std::string verifier = "$argon2id$v=19$" + std::string(parameters) + std::string(tail);
         ASSERT_TRUE(crypto::parse_phc_string(verifier)) << verifier; // readable, only too costly
-        EXPECT_FALSE(crypto::verify_master_password(known_password, verifier)) << verifier;
+        EXPECT_EQ(crypto::verify_master_password(known_password, verifier, workspace), NoMatch) << verifier;
     }
 }
 
@@ -255,27 +273,28 @@ TEST(MasterPasswordVerifier, CostsBeyondSixteenTimesOursAreNoMatchWithoutADeriva
 std::string reference_verifier(std::uint32_t memory_kib, std::uint32_t passes, std::uint32_t lanes) {
     const std::vector<std::uint8_t> salt = bytes_of("salinidad-16byte");
     crypto::Argon2Input input;
-    input.memory_kib = memory_kib;
-    input.passes = passes;
-    input.lanes = lanes;
+    input.parameters.memory_kib = memory_kib;
+    input.parameters.passes = passes;
+    input.parameters.lanes = lanes;
     input.password = known_password;
     input.salt = salt;
-    crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
-                          .version = 19,
-                          .memory_kib = memory_kib,
-                          .passes = passes,
-                          .lanes = lanes,
+    crypto::PhcString phc{.parameters = {.variant = Argon2Variant::Argon2id,
+                                         .version = 19,
+                                         .memory_kib = memory_kib,
+                                         .passes = passes,
+                                         .lanes = lanes},
                           .salt = salt,
                           .hash = std::vector<std::uint8_t>(32)};
-    EXPECT_EQ(crypto::run_argon2_with(crypto::Argon2Engine::Reference, input, phc.hash), 0);
+    EXPECT_EQ(testing::run_argon2_fresh(crypto::Argon2Engine::Reference, input, phc.hash), 0);
     return crypto::format_phc_string(phc).value();
 }
 
 TEST(MasterPasswordVerifier, PassesUpToTheBoundVerifyAndOneMoreDoesNot) {
+    crypto::KdfWorkspace workspace;
     for (const std::uint32_t passes : {crypto::max_verifier_passes, crypto::max_verifier_passes + 1}) {
         const std::string verifier = reference_verifier(64, passes, 1);
-        EXPECT_EQ(crypto::verify_master_password(known_password, verifier),
-                  passes <= crypto::max_verifier_passes)
+        EXPECT_EQ(crypto::verify_master_password(known_password, verifier, workspace),
+                  passes <= crypto::max_verifier_passes ? Match : NoMatch)
             << verifier;
     }
 }
@@ -294,7 +313,8 @@ TEST(KdfWorkspace, SignInsDerivationsShareOneWorkspaceWithTheSameAnswers) {
         EXPECT_TRUE(testing::all_zero(workspace.contents()));
     };
     const auto expect_verify = [&](std::string_view password, std::string_view verifier, bool match) {
-        EXPECT_EQ(crypto::verify_master_password(password, verifier, workspace), match) << verifier;
+        EXPECT_EQ(crypto::verify_master_password(password, verifier, workspace), match ? Match : NoMatch)
+            << verifier;
         EXPECT_TRUE(testing::all_zero(workspace.contents())) << verifier;
     };
     expect_verify(foreign_verifiers[1].password, foreign_verifiers[1].verifier, true);
@@ -319,8 +339,66 @@ TEST(KdfWorkspace, VaultCreationsVerifierAndKeyShareOneWorkspace) {
     ASSERT_TRUE(key);
     EXPECT_EQ(to_hex(key->bytes()), known_key_hex);
     EXPECT_TRUE(testing::all_zero(workspace.contents()));
-    EXPECT_TRUE(crypto::verify_master_password(known_password, *verifier));
-    EXPECT_FALSE(crypto::verify_master_password("otra clave", *verifier));
+    crypto::KdfWorkspace fresh;
+    EXPECT_EQ(crypto::verify_master_password(known_password, *verifier, fresh), Match);
+    EXPECT_EQ(crypto::verify_master_password("otra clave", *verifier, fresh), NoMatch);
+}
+
+// Argon2's working memory that cannot be had is the hasher failing, not an answer about the password:
+// the right password must never be told it is wrong.
+TEST(KdfWithoutWorkingMemory, DerivationsFailAsTheHasherFailingNotAsAnAnswer) {
+    crypto::KdfWorkspace workspace;
+    {
+        const testing::RefusedMappings refused;
+        const auto key = crypto::derive_key(known_password, salt_of(known_salt), workspace);
+        ASSERT_FALSE(key);
+        EXPECT_EQ(key.error(), "Memoria insuficiente");
+        for (const std::string_view password : {known_password, std::string_view("contrasena maestra")}) {
+            EXPECT_EQ(crypto::verify_master_password(password, known_verifier, workspace),
+                      std::unexpected(crypto::HasherFailure::OutOfMemory))
+                << password;
+        }
+        // Vault creation keeps its own text for a verifier that cannot be made.
+        const auto verifier = crypto::hash_master_password(known_password, workspace);
+        ASSERT_FALSE(verifier);
+        EXPECT_EQ(verifier.error(), "Error generando hash: Memory allocation error");
+        EXPECT_GT(refused.refused(), 0);
+    }
+    // The workspace is whole again once memory can be had.
+    const auto key = crypto::derive_key(known_password, salt_of(known_salt), workspace);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(to_hex(key->bytes()), known_key_hex);
+    EXPECT_EQ(crypto::verify_master_password(known_password, known_verifier, workspace), Match);
+}
+
+// A verifier that cannot be used is still no match when memory is short: it is refused before Argon2
+// asks for any, by our bounds or by libargon2's own parameter checks.
+TEST(KdfWithoutWorkingMemory, UnusableVerifiersAreStillNoMatch) {
+    const std::string_view unusable[] = {
+        "",
+        "$argon2i$v=19$m=256,t=2,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ", // no hash
+        "$argon2i$v=19$m=4,t=2,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
+        "$argon2i$v=19$m=256,t=0,p=1$c2FsaW5pZGFkLTE2Ynl0ZQ$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo",
+        "$argon2i$v=19$m=256,t=2,p=1$c2FsdA$8V6m4TXEtTQYxpFsmNIXliVRXKM58Lms4PkGg1KjiXo", // 4-byte salt
+        "$argon2id$v=19$m=4194304,t=3,p=4$YnJpbmRsZXgta25vd24tYW5zd2VyLXNhbHQtMzJieXQ$"
+        "J0YEPIxTdejgcSUjE+1cjbU5RLLqHzV3Q+I3tHPG0NA", // beyond our bounds
+    };
+    crypto::KdfWorkspace workspace;
+    const testing::RefusedMappings refused;
+    for (const auto verifier : unusable) {
+        EXPECT_EQ(crypto::verify_master_password(known_password, verifier, workspace), NoMatch) << verifier;
+    }
+}
+
+TEST(KdfWithoutWorkingMemory, EveryEngineOnHugePagesReportsTheAllocationFailure) {
+    const auto input = crypto::system_argon2_parameters(known_password, salt_of(known_salt));
+    const testing::RefusedMappings refused;
+    for (const auto engine : {crypto::Argon2Engine::Avx2, crypto::Argon2Engine::Ssse3,
+                              crypto::Argon2Engine::ReferenceHugePages}) {
+        std::array<std::uint8_t, 32> out{};
+        EXPECT_EQ(testing::run_argon2_fresh(engine, input, out), ARGON2_MEMORY_ALLOCATION_ERROR)
+            << static_cast<int>(engine);
+    }
 }
 
 } // namespace

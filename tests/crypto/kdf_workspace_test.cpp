@@ -2,6 +2,7 @@
 // and none leaves anything of its own behind in the shared memory.
 #include "crypto/argon2_raw.hpp"
 #include "crypto/kdf_workspace.hpp"
+#include "fresh_argon2.hpp"
 #include "test_bytes.hpp"
 
 #include <argon2.h>
@@ -67,17 +68,17 @@ TEST(KdfWorkspace, DerivationsInOneWorkspaceMatchFreshOnesAndLeaveOnlyZeros) {
             for (auto& byte : salt) {
                 byte = static_cast<std::uint8_t>(random());
             }
-            const Argon2Input input{.variant = step.variant,
-                                    .version = step.version,
-                                    .memory_kib = step.memory_kib,
-                                    .passes = step.passes,
-                                    .lanes = step.lanes,
+            const Argon2Input input{.parameters = {.variant = step.variant,
+                                                   .version = step.version,
+                                                   .memory_kib = step.memory_kib,
+                                                   .passes = step.passes,
+                                                   .lanes = step.lanes},
                                     .password = password,
                                     .salt = salt,
                                     .secret = {},
                                     .associated_data = {}};
             std::vector<std::uint8_t> expected(step.out_size);
-            ASSERT_EQ(crypto::run_argon2_with(Argon2Engine::Reference, input, expected), ARGON2_OK);
+            ASSERT_EQ(testing::run_argon2_fresh(Argon2Engine::Reference, input, expected), ARGON2_OK);
             std::vector<std::uint8_t> out(step.out_size);
             ASSERT_EQ(crypto::run_argon2_with(engine, input, out, workspace), ARGON2_OK);
             const std::string where =
@@ -105,15 +106,13 @@ TEST(KdfWorkspace, MovesTheMappingAndSurvivesAFailedMapping) {
         GTEST_SKIP() << "neither AVX2 nor SSSE3: libargon2 keeps its own allocation here";
     }
     const std::vector<std::uint8_t> salt(16, 0x02);
-    const Argon2Input input{.memory_kib = 2048,
-                            .passes = 1,
-                            .lanes = 4,
+    const Argon2Input input{.parameters = {.memory_kib = 2048, .passes = 1, .lanes = 4},
                             .password = "clave",
                             .salt = salt,
                             .secret = {},
                             .associated_data = {}};
     std::array<std::uint8_t, 32> expected{};
-    ASSERT_EQ(crypto::run_argon2_with(Argon2Engine::Reference, input, expected), ARGON2_OK);
+    ASSERT_EQ(testing::run_argon2_fresh(Argon2Engine::Reference, input, expected), ARGON2_OK);
 
     KdfWorkspace workspace;
     EXPECT_EQ(workspace.acquire(std::numeric_limits<std::size_t>::max() / 2), nullptr);

@@ -42,11 +42,11 @@ constexpr std::string_view known_verifier =
 TEST(PhcString, ReadsEveryFieldOfAVerifier) {
     const auto phc = parse_phc_string(known_verifier);
     ASSERT_TRUE(phc);
-    EXPECT_EQ(phc->variant, Argon2Variant::Argon2id);
-    EXPECT_EQ(phc->version, 19U);
-    EXPECT_EQ(phc->memory_kib, 65536U);
-    EXPECT_EQ(phc->passes, 3U);
-    EXPECT_EQ(phc->lanes, 4U);
+    EXPECT_EQ(phc->parameters.variant, Argon2Variant::Argon2id);
+    EXPECT_EQ(phc->parameters.version, 19U);
+    EXPECT_EQ(phc->parameters.memory_kib, 65536U);
+    EXPECT_EQ(phc->parameters.passes, 3U);
+    EXPECT_EQ(phc->parameters.lanes, 4U);
     EXPECT_EQ(phc->salt, bytes_of("brindlex-known-answer-salt-32byt"));
     EXPECT_EQ(testing::to_hex(phc->hash), "2746043c8c5375e8e071252313ed5c8db53944b2ea1f357743e237b473c6d0d0");
 }
@@ -55,8 +55,8 @@ TEST(PhcString, WritesWhatItReadsAndNamesTheVersionAlways) {
     EXPECT_EQ(format_phc_string(*parse_phc_string(known_verifier)).value(), known_verifier);
     const auto no_version = parse_phc_string("$argon2d$m=64,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA");
     ASSERT_TRUE(no_version);
-    EXPECT_EQ(no_version->variant, Argon2Variant::Argon2d);
-    EXPECT_EQ(no_version->version, 19U);
+    EXPECT_EQ(no_version->parameters.variant, Argon2Variant::Argon2d);
+    EXPECT_EQ(no_version->parameters.version, 19U);
     EXPECT_EQ(format_phc_string(*no_version).value(),
               "$argon2d$v=19$m=64,t=1,p=1$c2FsdHNhbHQ$AAAAAAAAAAAAAA");
 }
@@ -74,7 +74,7 @@ TEST(PhcString, AcceptsVariantsVersionSixteenAndHashLengthBounds) {
     for (const auto text : accepted) {
         EXPECT_TRUE(parse_phc_string(text)) << text;
     }
-    EXPECT_EQ(parse_phc_string(accepted[0])->version, 16U);
+    EXPECT_EQ(parse_phc_string(accepted[0])->parameters.version, 16U);
     EXPECT_EQ(parse_phc_string(accepted[1])->hash.size(), 64U);
     EXPECT_EQ(parse_phc_string(accepted[2])->salt.size(), 48U);
 }
@@ -126,11 +126,11 @@ TEST(PhcString, RefusesEverythingThatIsNotAUsableArgon2String) {
 }
 
 TEST(PhcString, RefusesToWriteASaltLongerThanTheSaltFieldHolds) {
-    crypto::PhcString phc{.variant = Argon2Variant::Argon2id,
-                          .version = 19,
-                          .memory_kib = 64,
-                          .passes = 1,
-                          .lanes = 1,
+    crypto::PhcString phc{.parameters = {.variant = Argon2Variant::Argon2id,
+                                         .version = 19,
+                                         .memory_kib = 64,
+                                         .passes = 1,
+                                         .lanes = 1},
                           .salt = std::vector<std::uint8_t>(48, 7),
                           .hash = std::vector<std::uint8_t>(32, 9)};
     EXPECT_TRUE(format_phc_string(phc)); // 48 bytes: exactly 64 characters

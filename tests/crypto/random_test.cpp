@@ -55,14 +55,12 @@ TEST(ThreadRng, UniformBelowStaysInRangeIncludingTheEdges) {
         EXPECT_EQ(rng.uniform_below(1), 0U);
         EXPECT_LT(rng.uniform_below(2), 2U);
         EXPECT_LT(rng.uniform_below(UINT64_MAX), UINT64_MAX);
-        const auto v = rng.uniform_between(5, 7);
-        EXPECT_TRUE(v >= 5 && v <= 7);
+        EXPECT_LT(rng.uniform_below(3), 3U);
     }
-    EXPECT_EQ(rng.uniform_between(9, 9), 9U);
-    // The whole 64-bit range must not overflow into an empty one.
+    // The widest bound draws from (almost) the whole 64-bit range, not from a few values.
     std::set<std::uint64_t> wide;
     for (int i = 0; i < 20; ++i) {
-        wide.insert(rng.uniform_between(0, UINT64_MAX));
+        wide.insert(rng.uniform_below(UINT64_MAX));
     }
     EXPECT_GT(wide.size(), 15U);
 }

@@ -246,8 +246,9 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
         const auto config = database::load_master_config(*db);
         ASSERT_TRUE(config.has_value());
         const auto salt = crypto::base32_decode(config->salt).value();
-        const auto key =
-            crypto::derive_key(master_password, std::span<const std::uint8_t, 32>(salt.data(), 32));
+        crypto::KdfWorkspace workspace;
+        const auto key = crypto::derive_key(master_password,
+                                            std::span<const std::uint8_t, 32>(salt.data(), 32), workspace);
         ASSERT_TRUE(key.has_value());
         const auto codes = channel::read_json(crypto::decrypt_field(config->otp_backup_codes, *key).value());
         ASSERT_TRUE(codes.has_value());

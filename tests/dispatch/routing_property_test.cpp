@@ -4,6 +4,7 @@
 #include "commands/app_state.hpp"
 #include "dispatch/routing.hpp"
 #include "support/record_json.hpp"
+#include "support/vault_key_bytes.hpp"
 #include "support/write_json.hpp"
 #include "wire_fixture.hpp"
 
@@ -131,7 +132,7 @@ protected:
                 session->unlocked,
                 session->login_time,
                 session->last_activity,
-                !session->vault_key.is_zero()};
+                !testing::is_all_zero(session->vault_key)};
     }
 
     std::string credential_id_;

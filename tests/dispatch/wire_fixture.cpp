@@ -102,7 +102,7 @@ void WireTest::open_session() {
     seed_vault();
     {
         auto session = session_->state()->session->lock();
-        commands::hold_vault_key(*session, *key_);
+        commands::hold_vault_key(*session, key_->copy());
     }
     const std::string code = crypto::totp_code_at(otp_secret_, base::now_unix_seconds()).value();
     const PageReply reply = call("cmd_verify_login_otp", "{\"code\":\"" + code + "\"}");

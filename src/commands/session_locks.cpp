@@ -1,10 +1,10 @@
-#include "commands/open_session.hpp"
+#include "commands/session_locks.hpp"
 
 #include <utility>
 
 namespace brindlex::commands {
 
-std::expected<Guarded<SessionState>::Guard, CommandError> lock_open_session(AppState& state) {
+std::expected<Guarded<SessionState>::Guard, CommandError> lock_session_if_open(AppState& state) {
     auto session = state.session->lock();
     if (!session->unlocked) {
         return std::unexpected(CommandError::session_closed());
@@ -12,13 +12,13 @@ std::expected<Guarded<SessionState>::Guard, CommandError> lock_open_session(AppS
     return session;
 }
 
-std::expected<OpenSession, CommandError> lock_db_and_open_session(AppState& state) {
+std::expected<SessionLocks, CommandError> lock_db_and_session_if_open(AppState& state) {
     auto db = state.db->lock();
-    auto session = lock_open_session(state);
+    auto session = lock_session_if_open(state);
     if (!session) {
         return std::unexpected(std::move(session.error()));
     }
-    return OpenSession{std::move(db), std::move(*session)};
+    return SessionLocks{std::move(db), std::move(*session)};
 }
 
 } // namespace brindlex::commands
