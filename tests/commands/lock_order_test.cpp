@@ -147,7 +147,7 @@ TEST_F(LockOrder, CommandsTakingBothMutexesRunTogetherWithoutDeadlock) {
             AppState state = testing::open_state(vault);
             {
                 auto session = state.session->lock();
-                hold_vault_key(*session, secrets_.key);
+                hold_vault_key(*session, secrets_.key.copy());
             }
             if (!cmd_verify_login_otp(code, state)) {
                 return child_command_failed;
