@@ -299,7 +299,8 @@ static int first_frame(Display* display, double timeout_ms, const char* title, c
         start_epoch, web_process, mapped, first_paint, settled, count,
         WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     for (int i = 0; i < count; ++i)
-        printf("%s[%.1f, %.4f, %d]", i ? ", " : "", frames[i].at, mean_luminance(&frames[i]), flat(&frames[i]));
+        printf("%s[%.1f, %.4f, %d]", i ? ", " : "", frames[i].at, mean_luminance(&frames[i]),
+               flat(&frames[i]));
     printf("]}\n");
     for (int i = 0; i < count; ++i)
         free(frames[i].pixels);
