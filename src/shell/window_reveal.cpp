@@ -15,10 +15,8 @@ constexpr const char* theme_handler_name = "theme";
 
 // The page's own background (its --bg-shell) in each theme: what its first frame paints before
 // any screen is rendered.
-constexpr GdkRGBA light_background = {0xdf / 255.0, 0xe8 / 255.0, 0xf3 / 255.0, 1.0};
-constexpr GdkRGBA dark_background = {0x0f / 255.0, 0x11 / 255.0, 0x17 / 255.0, 1.0};
-constexpr const char* light_window_style = "window { background-color: #dfe8f3; }";
-constexpr const char* dark_window_style = "window { background-color: #0f1117; }";
+constexpr const char* light_background = "#dfe8f3";
+constexpr const char* dark_background = "#0f1117";
 
 // Document-start scripts run once the root element exists and before the page's stylesheet and
 // script: the attribute is there for the first frame. The page's theme step sets it again, with the
@@ -79,15 +77,17 @@ void WindowReveal::show_when_ready(GtkWindow* window, guint fallback_ms) {
 }
 
 void WindowReveal::paint_background() {
-    const GdkRGBA* colour = dark_ ? &dark_background : &light_background;
-    webkit_web_view_set_background_color(view_, colour);
-    gtk_css_provider_load_from_data(window_style_.get(), dark_ ? dark_window_style : light_window_style, -1,
-                                    nullptr);
+    const char* background = dark_ ? dark_background : light_background;
+    GdkRGBA colour{};
+    gdk_rgba_parse(&colour, background);
+    webkit_web_view_set_background_color(view_, &colour);
+    const std::string window_style = std::string("window { background-color: ") + background + "; }";
+    gtk_css_provider_load_from_data(window_style_.get(), window_style.c_str(), -1, nullptr);
     // The windowing system's own fill, which shows from the mapping until GTK's first draw.
     GdkWindow* native = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
     if (native != nullptr) {
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gdk_window_set_background_rgba(native, colour);
+        gdk_window_set_background_rgba(native, &colour);
         G_GNUC_END_IGNORE_DEPRECATIONS
     }
 }
