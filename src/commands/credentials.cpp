@@ -95,7 +95,7 @@ std::expected<SealedRequest, std::string> lock_and_seal(const CreateCredentialRe
 
 // The record add and update return: the request's texts as sent (taken over), an address or notes
 // only when present and not empty.
-CredentialPlaintext plain_record(std::int64_t id, CreateCredentialRequest& req, bool favorite,
+CredentialPlaintext plain_record(std::int64_t id, CreateCredentialRequest&& req, bool favorite,
                                  std::optional<std::string> collection, std::int64_t created_at,
                                  std::int64_t updated_at) {
     return CredentialPlaintext{
@@ -138,7 +138,7 @@ CommandResult<CredentialPlaintext> cmd_add_credential(CreateCredentialRequest re
     if (!id) {
         return refuse(CommandError::database(id.error()));
     }
-    CredentialPlaintext reply = plain_record(*id, req, false, std::move(collection), now, now);
+    CredentialPlaintext reply = plain_record(*id, std::move(req), false, std::move(collection), now, now);
     append_credential(session->credential_cache, reply);
     return reply;
 }
@@ -175,7 +175,7 @@ CommandResult<CredentialPlaintext> cmd_update_credential(std::int64_t id, Create
     }
 
     CredentialPlaintext reply =
-        plain_record(id, req, favorite, std::move(collection), created_at.value_or(now), now);
+        plain_record(id, std::move(req), favorite, std::move(collection), created_at.value_or(now), now);
     if (CredentialPlaintext* listed = first_with_id(session->credential_cache, id)) {
         // The old plain values are wiped before the new ones take their place.
         wipe_credential(*listed);
