@@ -145,7 +145,6 @@ constexpr std::array<Route, 21> table{{
 constexpr std::size_t shortest_name = 9;
 constexpr std::size_t longest_name = 23;
 
-static_assert(table.size() == 21, "one row for each command, no other");
 static_assert(std::ranges::is_sorted(table, {}, [](const Route& row) { return row.name.size(); }));
 static_assert(table.front().name.size() == shortest_name && table.back().name.size() == longest_name);
 
