@@ -315,7 +315,8 @@ test('the workspace walk in the real window', { timeout: 10 * 60 * 1000 }, () =>
     await app.click('.settings-header .icon-button');
     await app.waitFor('.workspace', { visible: true });
     const backdrop = await app.script(() => ({
-      shell: getComputedStyle(document.querySelector('.desktop-shell')).backgroundImage,
+      // Without compositing the backdrop's gradients are painted by its before-layer.
+      shell: ['', '::before'].map((layer) => getComputedStyle(document.querySelector('.desktop-shell'), layer || null).backgroundImage).join(' '),
       discOne: getComputedStyle(document.querySelector('.ambient-one')).backgroundColor,
       discTwo: getComputedStyle(document.querySelector('.ambient-two')).backgroundColor,
       page: getComputedStyle(document.body).backgroundColor,
