@@ -19,7 +19,8 @@
 //
 // --program compares builds (default: the one build/default/brindlex-e2e); --css adds variants of
 // the first build with an extra stylesheet injected into the page (to find by elimination what a
-// frame costs), e.g. --css no-shell=/tmp/no-shell.css.
+// frame costs), e.g. --css no-shell=/tmp/no-shell.css. The stylesheet goes in once signed in, so
+// a variant's sign-in figure is that of the first build.
 import { cpSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
