@@ -14,13 +14,14 @@
 //   committed (the DOM changed), and committed -> the next frame done;
 // - scroll: the list scrolled by arrow keys (one key press after another): the interval of every
 //   frame that showed a new scroll position;
-// and once per start the sign-in: the click on the code step's button -> the first frame of the
-// workspace with its rows done.
+// and once per start the start-up (the program started -> its sign-in screen shown, as the driver
+// that starts it sees it) and the sign-in: the click on the code step's button -> the first frame
+// of the workspace with its rows done.
 //
 // --program compares builds (default: the one build/default/brindlex-e2e); --css adds variants of
 // the first build with an extra stylesheet injected into the page (to find by elimination what a
 // frame costs), e.g. --css no-shell=/tmp/no-shell.css. The stylesheet goes in once signed in, so
-// a variant's sign-in figure is that of the first build.
+// a variant's start-up and sign-in figures are those of the first build.
 import { cpSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -229,8 +230,11 @@ async function oneStart(entrant, profile, round) {
   const root = mkdtempSync(join(tmpdir(), 'brindlex-bench-'));
   cpSync(profile.root, root, { recursive: true });
   process.env.BRINDLEX_E2E_BINARY = entrant.path;
+  const started = performance.now();
   const app = await startApp({ name: `bench-frames-${entrant.label}-${round}`, home: root });
   try {
+    await waitForSignIn(app, { timeout: 120000 });
+    const startUpMs = performance.now() - started;
     const signInMs = await signInTimed(app, profile.uri);
     await injectCss(app, entrant.css);
     await app.waitFor('.vault-row', { timeout: 60000 });
@@ -240,7 +244,7 @@ async function oneStart(entrant, profile, round) {
       await sleep(500);
       byTheme[theme] = await measureTheme(app);
     }
-    return { signIn: signInMs, byTheme };
+    return { startUp: startUpMs, signIn: signInMs, byTheme };
   } finally {
     await app.close();
     removeRoot(root);
@@ -260,7 +264,7 @@ try {
       const result = await oneStart(entrant, profile, r);
       results.get(entrant.label).push(result);
       const t = result.byTheme;
-      console.error(`round ${r + 1} ${entrant.label}: sign-in ${fmt(result.signIn, 0)} ms; ` + themes.map((th) =>
+      console.error(`round ${r + 1} ${entrant.label}: start-up ${fmt(result.startUp, 0)} ms; sign-in ${fmt(result.signIn, 0)} ms; ` + themes.map((th) =>
         `${th} idle ${fmt(t[th].idle)} key ${fmt(median(t[th].frame))} scroll ${fmt(median(t[th].scroll))}/${fmt(quantile(t[th].scroll, 0.95))} work ${fmt(median(t[th].scrollWork))} (${t[th].scroll.length} frames, ${t[th].scrolled} px)`).join('; '));
     }
   }
@@ -290,12 +294,18 @@ for (const theme of themes) {
     console.log(`    ${label.padEnd(12)} | ` + cols.map((c, i) => spread(c, i % 2 === 1 && i > 2 ? 2 : 1).padEnd(i === 1 ? 18 : 16)).join(' | '));
   }
 }
-console.log(`  sign-in, code step click -> workspace frame done, ms (median [min-max])`);
-for (const { label } of entrants) console.log(`    ${label.padEnd(12)} | ${spread(results.get(label).map((r) => r.signIn), 0)}`);
-if (entrants.length > 1) {
-  const base = entrants[0].label;
-  const signIns = new Map(entrants.map((e) => [e.label, median(results.get(e.label).map((r) => r.signIn))]));
-  for (const { label } of entrants.slice(1)) {
-    console.log(`    ${label} / ${base}: ${fmt(signIns.get(label) / signIns.get(base), 2)}`);
+const phases = [
+  ['startUp', 'start-up, program started -> sign-in screen shown (as seen through the driver, which starts with it), ms'],
+  ['signIn', 'sign-in, code step click -> workspace frame done, ms'],
+];
+for (const [key, title] of phases) {
+  console.log(`  ${title} (median [min-max])`);
+  for (const { label } of entrants) console.log(`    ${label.padEnd(12)} | ${spread(results.get(label).map((r) => r[key]), 0)}`);
+  if (entrants.length > 1) {
+    const base = entrants[0].label;
+    const medians = new Map(entrants.map((e) => [e.label, median(results.get(e.label).map((r) => r[key]))]));
+    for (const { label } of entrants.slice(1)) {
+      console.log(`    ${label} / ${base}: ${fmt(medians.get(label) / medians.get(base), 2)}`);
+    }
   }
 }
