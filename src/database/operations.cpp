@@ -120,6 +120,37 @@ std::expected<MasterConfig, DbError> load_master_config(Database& db) {
     return query(db, sql::load_master_config, [](Statement& s) { return map_master_config_row(s); });
 }
 
+std::expected<bool, DbError> master_config_exists(Database& db) {
+    auto existing = load_master_config(db);
+    if (existing) {
+        return true;
+    }
+    const EngineError* engine = existing.error().engine_error();
+    if (engine != nullptr && engine->is<NoRow>()) {
+        return false;
+    }
+    return std::unexpected(std::move(existing.error()));
+}
+
+std::expected<NewVaultRow, DbError> save_new_master_config(Database& db, const MasterConfig& config) {
+    NewVaultRow outcome = NewVaultRow::already_there;
+    auto done = in_transaction(db, [&]() -> std::expected<void, DbError> {
+        auto exists = master_config_exists(db);
+        if (!exists) {
+            return std::unexpected(std::move(exists.error()));
+        }
+        if (*exists) {
+            return {};
+        }
+        outcome = NewVaultRow::written;
+        return save_master_config(db, config);
+    });
+    if (!done) {
+        return std::unexpected(std::move(done.error()));
+    }
+    return outcome;
+}
+
 std::expected<std::int64_t, DbError> insert_credential(Database& db, const CredentialEncrypted& credential) {
     const std::int64_t now = base::now_unix_seconds();
     auto inserted = run(db, sql::insert_credential,

@@ -12,7 +12,8 @@
 
 // The storage operations. Each prepares its statements afresh, binds by position, runs them and
 // finalises them before returning. Every statement commits on its own, except the two statements of
-// delete_collection and of rename_collection, which take effect together or not at all.
+// delete_collection and of rename_collection, which take effect together or not at all, and the
+// read and write of save_new_master_config.
 // Times written are whole Unix seconds from one clock reading per operation. The caller holds the
 // database mutex for the whole call.
 namespace brindlex::database {
@@ -22,6 +23,18 @@ std::expected<void, DbError> save_master_config(Database& db, const MasterConfig
 
 // The one row. No row (no vault yet) is DbError::Sqlite carrying NoRow, never NotFound.
 std::expected<MasterConfig, DbError> load_master_config(Database& db);
+
+// Whether a vault exists: true when load_master_config reads the row, false when it finds none. Any
+// other failure of the read is returned: a row that is there but cannot be read is still a vault.
+std::expected<bool, DbError> master_config_exists(Database& db);
+
+enum class NewVaultRow { written, already_there };
+
+// The vault-exists check (master_config_exists) and, when no vault exists, save_master_config, in one
+// write transaction taken at its start: of two processes creating a vault at once, the second waits
+// for the first to commit and then finds its row. A failure of the check, the write or the commit
+// leaves the table as it was.
+std::expected<NewVaultRow, DbError> save_new_master_config(Database& db, const MasterConfig& config);
 
 // Inserts with created_at = updated_at = now; `credential.id` and its times are ignored.
 // Returns the new row id.

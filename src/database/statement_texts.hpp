@@ -55,8 +55,9 @@ inline constexpr std::string_view rename_collection = "UPDATE collections SET na
 inline constexpr std::string_view repoint_credentials_collection =
     "UPDATE credentials SET collection = ?1 WHERE collection = ?2";
 
-// The two-statement collection changes run inside one write transaction, taken at its start so that
-// no other writer can come between the two statements.
+// The two-statement collection changes, and the vault-exists check with the write of a new vault, run
+// inside one write transaction, taken at its start so that no other writer can come between the two
+// statements.
 inline constexpr std::string_view begin_immediate = "BEGIN IMMEDIATE";
 inline constexpr std::string_view commit = "COMMIT";
 inline constexpr std::string_view rollback = "ROLLBACK";
