@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -44,6 +44,21 @@ const failures = [
     vaultFolder: true,
   },
   {
+    // Another account could delete or swap the vault there. Only the administrator can make a
+    // folder of another account ("nobody").
+    name: '~/.brindlex links to a folder of another account that others can write in',
+    administrator: true,
+    prepare: ({ home }) => {
+      mkdirSync(join(home, 'ajena'));
+      chmodSync(join(home, 'ajena'), 0o777);
+      chownSync(join(home, 'ajena'), 65534, 65534);
+      symlinkSync(join(home, 'ajena'), join(home, '.brindlex'));
+    },
+    message: /^No se pudo proteger la carpeta del vault: .+\/ajena \(modo 0777\): pertenece a otra cuenta$/m,
+    where: /^start-up failed at src\/main\/setup_app\.cpp:\d+:\d+$/m,
+    vaultFolder: true,
+  },
+  {
     // A folder name with the byte 0xFF, which no UTF-8 text holds; the environment of a Node child
     // is always UTF-8, so a shell sets HOME.
     name: 'the profile path is not valid text',
@@ -71,7 +86,8 @@ const failures = [
 ];
 
 for (const failure of failures) {
-  test(`start-up failure: ${failure.name} ends with 101 and its message`, async () => {
+  const skip = failure.administrator && process.getuid() !== 0 && 'needs the administrator';
+  test(`start-up failure: ${failure.name} ends with 101 and its message`, { skip }, async () => {
     let root = null;
     const result = await runProgram({
       binary: failure.wrap ? '/bin/sh' : shipped,

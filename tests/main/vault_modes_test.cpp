@@ -5,10 +5,12 @@
 #include "main/setup_app.hpp"
 #include "main/vault_files.hpp"
 #include "support/account_conditions.hpp"
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ using testing::give_to_other_account;
 using testing::is_administrator;
 using testing::proc_not_hidden;
 using testing::run_as_ordinary_account;
+using testing::run_in_child;
 using testing::run_without_capabilities;
 using testing::run_without_proc;
 using testing::TempDir;
@@ -76,6 +79,31 @@ std::string modes_text(const std::filesystem::path& folder) {
         }
     }
     return text + "; ";
+}
+
+// Who holds a lock on the shared-memory index's lock bytes, as another process sees it. The engine
+// keeps a read lock on one of them while a connection is open (so that no other process resets the
+// index under it); closing any other descriptor of the file in the same process would drop that lock.
+std::string shared_memory_lock(const std::filesystem::path& index) {
+    const pid_t test = ::getpid();
+    return run_in_child([&] {
+        const int fd = ::open(index.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            return std::string("cannot open");
+        }
+        // The engine's lock bytes on Linux: 8 locks from offset 120, then the one a reader keeps.
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 120;
+        probe.l_len = 9;
+        const bool asked = ::fcntl(fd, F_GETLK, &probe) == 0;
+        ::close(fd);
+        if (!asked || probe.l_type == F_UNLCK) {
+            return std::string("free");
+        }
+        return probe.l_pid == test ? std::string("held by the test") : std::string("held by another");
+    });
 }
 
 // A vault with its tables, closed again (the engine has removed its side files).
@@ -268,6 +296,8 @@ TEST(VaultModes, TheSideFilesOfAWideOrReadOnlyVaultAreMadePrivate) {
             ASSERT_TRUE(std::filesystem::exists(folder / name));
             EXPECT_EQ(mode_of(folder / name), 0600u);
         }
+        // Changed while the engine has its side files open: without dropping its locks on them.
+        EXPECT_EQ(shared_memory_lock(folder / "vault.db-shm"), "held by the test");
     }
 }
 
