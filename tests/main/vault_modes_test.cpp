@@ -106,6 +106,19 @@ std::string shared_memory_lock(const std::filesystem::path& index) {
     });
 }
 
+// A profile folder with its empty vault folder, both the account's of run_as_ordinary_account, in a
+// folder that account can reach.
+struct OrdinaryHome {
+    OrdinaryHome() {
+        EXPECT_EQ(::chmod(root.path().c_str(), 0755), 0);
+        std::filesystem::create_directories(folder);
+        give_to_other_account(home);
+    }
+    TempDir root;
+    std::filesystem::path home = root.path() / "home";
+    std::filesystem::path folder = home / ".brindlex";
+};
+
 // A vault with its tables, closed again (the engine has removed its side files).
 void make_vault(const std::filesystem::path& home) {
     auto db = open_vault_database(home);
@@ -305,12 +318,9 @@ TEST(VaultModes, AVaultLeftReadOnlyIsWritableAgainOnceItsOwnerAllowsIt) {
     // As an ordinary account, for whom a read-only file is read-only. The modes are read while the
     // vault is open: the engine removes its side files when the last connection to a writable vault
     // closes.
-    TempDir root;
-    set_mode(root.path(), 0755);
-    const auto home = root.path() / "home";
-    const auto folder = home / ".brindlex";
-    std::filesystem::create_directories(home);
-    give_to_other_account(home);
+    const OrdinaryHome profile;
+    const auto& home = profile.home;
+    const auto& folder = profile.folder;
     const std::string seen = run_as_ordinary_account([&] {
         std::string story;
         auto write = [](const database::Database& db) {
@@ -362,12 +372,9 @@ TEST(VaultModes, AVaultOpenToOthersThatIsAnotherAccountsIsRefusedBeforeTheEngine
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{:o}", c.mode));
-        TempDir root;
-        set_mode(root.path(), 0755);
-        const auto home = root.path() / "home";
-        const auto folder = home / ".brindlex";
-        std::filesystem::create_directories(folder);
-        give_to_other_account(home);
+        const OrdinaryHome profile;
+        const auto& home = profile.home;
+        const auto& folder = profile.folder;
         std::ofstream(folder / "vault.db");
         set_mode(folder / "vault.db", c.mode);
         const std::string seen = run_as_ordinary_account([&] {
