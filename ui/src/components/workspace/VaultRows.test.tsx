@@ -112,3 +112,47 @@ describe("VaultRows", () => {
     expect(container.querySelector<HTMLElement>(".item-list")!.style.paddingTop).toBe("");
   });
 });
+
+describe("VaultRows names and focus", () => {
+  it("names each row by its shown texts, one after the other, without the initials", () => {
+    const { container } = renderRows(2);
+    const row = container.querySelector<HTMLElement>(".vault-row")!;
+    expect(row).toHaveAccessibleName("Servicio 0, u0, Nota");
+    expect(row.querySelector(".service-icon")).toHaveAttribute("aria-hidden", "true");
+  });
+
+  it("scrolls a long list to a row outside its window, then focuses it", async () => {
+    // The scroller's scroll position is the one the geometry above follows.
+    Object.defineProperty(HTMLElement.prototype, "scrollTop", {
+      configurable: true,
+      get: () => scrollTop,
+      set: (value: number) => {
+        scrollTop = value;
+      },
+    });
+    try {
+      const scrollRef = createRef<HTMLElement>();
+      const onFocused = vi.fn();
+      const props = { rows: list(2_000), shownId: null, onSelect: () => undefined, scrollRef, onFocused };
+      const view = render(
+        <main ref={scrollRef}>
+          <VaultRows {...props} />
+        </main>,
+      );
+      Object.defineProperty(scrollRef.current!, "clientHeight", { configurable: true, value: VIEWPORT });
+      expect(view.container.querySelector('[data-id="1500"]')).toBeNull();
+      view.rerender(
+        <main ref={scrollRef}>
+          <VaultRows {...props} focusId={1500} />
+        </main>,
+      );
+      await act(async () => {});
+      const row = view.container.querySelector<HTMLElement>('[data-id="1500"]');
+      expect(row).toHaveFocus();
+      expect(row).toHaveTextContent("Servicio 1499");
+      expect(onFocused).toHaveBeenCalledTimes(1);
+    } finally {
+      delete (HTMLElement.prototype as { scrollTop?: number }).scrollTop;
+    }
+  });
+});
