@@ -41,7 +41,7 @@ export async function focusedIs(app, css, text, what) {
   } catch {
     assert.fail(`${what}: the focus should be on ${css} "${text}", it is on ${last ? describeFocus(last) : 'nothing'}`);
   }
-  return last;
+  return focusedElement(app);
 }
 
 /**
