@@ -11,18 +11,22 @@ import { noteNotice, unannounced } from './lib/a11y.mjs';
 
 const MESSAGE = '.error-message';
 
-/** A code of six digits that is not the current one (nor the one of the step before or after). */
-function wrongCode(secret, right) {
-  for (let n = 0; ; n++) {
-    const code = String((Number(right) + 500000 + n) % 1000000).padStart(6, '0');
-    if (code !== right) return code;
-  }
-}
+/** Six digits that differ from the right code. */
+const wrongCode = (right) => String((Number(right) + 500000) % 1000000).padStart(6, '0');
 
 /** Clicks `css` once it is scrolled to the middle of its column (a long form ends below the fold). */
 async function clickInView(app, css) {
   await app.script((selector) => document.querySelector(selector).scrollIntoView({ block: 'center' }), css);
   await app.click(css);
+}
+
+/** A code step: a wrong code and its notice, then the right code. */
+async function wrongThenRightCode(app, secret, button, seen) {
+  await app.type('#otpCode', wrongCode(await currentCode(secret)));
+  await app.clickButton(button);
+  await noteNotice(app, MESSAGE, 'Código OTP inválido', seen);
+  await app.type('#otpCode', await currentCode(secret));
+  await app.clickButton(button);
 }
 
 async function submitPasswords(app, password, confirmation) {
@@ -54,11 +58,7 @@ test('each notice of the screens and forms stands in a live region', { timeout: 
       await app.type('#otpCode', '12345');
       await app.clickButton('Verificar y Completar');
       await noteNotice(app, MESSAGE, 'El código OTP debe tener 6 dígitos', seen);
-      await app.type('#otpCode', wrongCode(secret, await currentCode(secret)));
-      await app.clickButton('Verificar y Completar');
-      await noteNotice(app, MESSAGE, 'Código OTP inválido', seen);
-      await app.type('#otpCode', await currentCode(secret));
-      await app.clickButton('Verificar y Completar');
+      await wrongThenRightCode(app, secret, 'Verificar y Completar', seen);
 
       // Sign-in: the password's form, a wrong password, a wrong code.
       await app.waitFor('.login-card:not(.setup-card)', { ...SLOW, visible: true });
@@ -72,11 +72,7 @@ test('each notice of the screens and forms stands in a live region', { timeout: 
       await app.type('#masterPassword', PASSWORD);
       await app.clickButton('Ingresar');
       await app.waitFor('.otp-step', { ...SLOW, visible: true });
-      await app.type('#otpCode', wrongCode(secret, await currentCode(secret)));
-      await app.clickButton('Verificar OTP');
-      await noteNotice(app, MESSAGE, 'Código OTP inválido', seen);
-      await app.type('#otpCode', await currentCode(secret));
-      await app.clickButton('Verificar OTP');
+      await wrongThenRightCode(app, secret, 'Verificar OTP', seen);
       await app.waitFor('.workspace', { ...SLOW, visible: true });
 
       // The add form: a service of blanks, then a service name the vault holds already.
