@@ -1,11 +1,12 @@
 // The keyboard alone reaches and scrolls every area that outgrows its box, in the real window at
 // its first size: the security centre's column down to its last section, the settings page down to
-// "Acerca de", the detail panel down to its footer and the sidebar down to its status line.
+// "Acerca de", the detail panel down to its footer, the sidebar down to its status line and a long
+// list down to its last row and back.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key, withApp } from './lib/app.mjs';
-import { SLOW, seedVault, signIn, waitText } from './lib/vault.mjs';
+import { SLOW, pageBatch, seedVault, signIn, waitText } from './lib/vault.mjs';
 import { clickNav, clickRow } from './lib/layout.mjs';
 import { describeFocus, focusedElement, nameOf } from './lib/a11y.mjs';
 
@@ -124,6 +125,22 @@ test('every area that outgrows its box is reached and scrolled with the keyboard
       assert.ok(seen.settings.max > 0, `the settings page outgrows the window (${JSON.stringify(seen.settings)})`);
       await pressAndScroll(app, Key.END, '.app-content', atEnd, 'End');
       assert.equal(await shownIn(app, '.settings-about', '.app-content'), true, '"Acerca de" in sight after End');
+    });
+
+    // A list long enough to be drawn a window at a time: End from its first row scrolls the column
+    // to the end, and the focus, whose row leaves the window, stays in the column.
+    await area('long list', async () => {
+      const calls = Array.from({ length: 80 }, (_, i) => ['cmd_add_credential', {
+        req: { service: `Registro ${String(i).padStart(3, '0')}`, username: 'u', password: 'p', url: '', notes: '', collection: '' },
+      }]);
+      assert.ok((await pageBatch(app, calls)).ok, 'the records were added');
+      await app.reload();
+      await app.waitFor('.workspace .vault-row', { ...SLOW, visible: true });
+      await app.script(() => document.querySelector('.vault-row').focus());
+      seen.list = await scrollOf(app, '.content-area');
+      await pressAndScroll(app, Key.END, '.content-area', atEnd, 'End');
+      seen.listFocus = describeFocus(await focusedElement(app));
+      await pressAndScroll(app, Key.HOME, '.content-area', (now) => now.top === 0, 'Home after End');
     });
 
     console.log(`scrolling areas: ${JSON.stringify(seen)}`);

@@ -156,3 +156,40 @@ describe("VaultRows names and focus", () => {
     }
   });
 });
+
+describe("VaultRows focus while scrolling", () => {
+  it("hands the focus to the column when its focused row leaves the window of a long list", async () => {
+    const scrollRef = createRef<HTMLElement>();
+    const view = render(
+      <main ref={scrollRef} tabIndex={-1} data-testid="scroller">
+        <VaultRows rows={list(2_000)} shownId={null} onSelect={() => undefined} scrollRef={scrollRef} />
+      </main>,
+    );
+    const scroller = view.getByTestId("scroller");
+    Object.defineProperty(scroller, "clientHeight", { configurable: true, value: VIEWPORT });
+    await scrollTo(scroller, 0);
+    view.container.querySelector<HTMLElement>('[data-id="2"]')!.focus();
+    await scrollTo(scroller, 1_000 * PITCH);
+    expect(view.container.querySelector('[data-id="2"]')).toBeNull();
+    expect(scroller).toHaveFocus();
+  });
+
+  it("leaves the focus alone when it moved out of the list before the row went", async () => {
+    const scrollRef = createRef<HTMLElement>();
+    const view = render(
+      <>
+        <input aria-label="fuera" />
+        <main ref={scrollRef} tabIndex={-1} data-testid="scroller">
+          <VaultRows rows={list(2_000)} shownId={null} onSelect={() => undefined} scrollRef={scrollRef} />
+        </main>
+      </>,
+    );
+    const scroller = view.getByTestId("scroller");
+    Object.defineProperty(scroller, "clientHeight", { configurable: true, value: VIEWPORT });
+    await scrollTo(scroller, 0);
+    view.container.querySelector<HTMLElement>('[data-id="2"]')!.focus();
+    view.getByLabelText("fuera").focus();
+    await scrollTo(scroller, 1_000 * PITCH);
+    expect(view.getByLabelText("fuera")).toHaveFocus();
+  });
+});

@@ -103,11 +103,32 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
     measure();
   }, [focusId, rows, range.start, range.end, pitch, onFocused, scrollRef, measure]);
 
+  // The row that holds the focus. When the column scrolls a long list, that row may leave the
+  // rendered window; the focus then goes to the column itself rather than to the page's body, so
+  // the keys go on scrolling it.
+  const focusedRow = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const id = focusedRow.current;
+    const active = document.activeElement;
+    if (id === null || (active !== null && active !== document.body)) return;
+    if (listRef.current?.querySelector(`[data-id="${id}"]`)) return;
+    focusedRow.current = null;
+    scrollRef.current?.focus();
+  });
+
   const slice = windowed ? rows.slice(range.start, range.end) : rows;
   return (
     <div
       className="item-list"
       ref={listRef}
+      onFocus={(event) => {
+        focusedRow.current = event.target.getAttribute("data-id");
+      }}
+      // Focus that moves elsewhere forgets the row; focus that goes nowhere (the row was removed,
+      // or the window lost the focus) keeps it.
+      onBlur={(event) => {
+        if (event.relatedTarget !== null) focusedRow.current = null;
+      }}
       style={windowed ? { paddingTop: range.padTop, paddingBottom: range.padBottom } : undefined}
     >
       {slice.map((c) => (
