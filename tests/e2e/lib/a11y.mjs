@@ -17,7 +17,8 @@ export const focusedElement = (app) => app.script(() => {
   const name = element.getAttribute('aria-label')
     || (labelledBy ? labelledBy.split(' ').map((id) => document.getElementById(id)?.textContent ?? '').join(' ') : '')
     || element.textContent;
-  return { tag: element.tagName, className: String(element.className), id: element.id, name: name.trim() };
+  const short = name.trim().replace(/\s+/g, ' ');
+  return { tag: element.tagName, className: String(element.className), id: element.id, name: short.length > 60 ? `${short.slice(0, 60)}…` : short };
 });
 
 export const describeFocus = (f) => f.tag === 'BODY' ? 'BODY' : `${f.tag}${f.id ? '#' + f.id : ''}.${f.className.split(' ').join('.')} "${f.name}"`;

@@ -113,7 +113,8 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
     if (id === null || (active !== null && active !== document.body)) return;
     if (listRef.current?.querySelector(`[data-id="${id}"]`)) return;
     focusedRow.current = null;
-    scrollRef.current?.focus();
+    // Without a scroll of its own: a key's scroll of the column may still be under way.
+    scrollRef.current?.focus({ preventScroll: true });
   });
 
   const slice = windowed ? rows.slice(range.start, range.end) : rows;
