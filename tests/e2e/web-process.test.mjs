@@ -148,6 +148,43 @@ test('a web process killed on the workspace is replaced, and the still open sess
     t.diagnostic(`workspace shown again ${shown.toFixed(2)} s after the kill`);
   }));
 
+test('a reply to a message of the dead page never reaches the page that replaces it', { timeout: 5 * 60 * 1000 }, () =>
+  withApp({ name: 'web-process-reply', env: { BRINDLEX_LOG: 'info,brindlex-shell=debug' } }, async (app) => {
+    await app.waitFor(setupCard, { ...SLOW, visible: true });
+    const program = app.programPids().find((pid) => commandLine(pid).includes('brindlex-e2e'));
+    const lines = (text) => app.log().split('\n').filter((line) => line.includes(text)).length;
+    const loads = lines(' brindlex-shell: page loaded:');
+    // The page's console reaches the log: the check below can see a warning.
+    await app.script(() => console.warn('[Brindlex] console reaches the log'));
+    await app.waitUntil(() => lines('[Brindlex] console reaches the log') > 0, 'the console in the log');
+    // The page sends a command a moment later, with page functions it never defines: a reply run in
+    // any live page warns in its console (which this build writes to the log).
+    await app.script(() => {
+      setTimeout(() => window.__APP_IPC__({ cmd: 'cmd_has_vault', callback: 1111, error: 2222 }), 500);
+    });
+    // The program is held while the message is posted and its page's process is killed: when it
+    // goes on, it reads the message, runs the command and replies, then learns of the process's end.
+    process.kill(program, 'SIGSTOP');
+    const answered = lines('page message answered');
+    try {
+      await sleep(2000);
+      killWebProcesses(app);
+    } finally {
+      process.kill(program, 'SIGCONT');
+    }
+    // The new page has loaded and run its start sequence (two commands) through the channel.
+    await app.waitUntil(() => lines(' brindlex-shell: page loaded:') > loads, 'the page loaded again', SLOW);
+    await app.waitUntil(() => lines('page message answered') >= answered + 3, 'the new page\'s start sequence answered', SLOW);
+    // A reply that went astray would run in the new page as it starts, before its start sequence is
+    // answered; the pause is slack for one that is late.
+    await sleep(2000);
+    const log = app.log();
+    const ended = log.indexOf("the page's web process ended");
+    assert.ok(log.indexOf('page message answered', log.lastIndexOf('brindlex-shell: page loaded:', ended)) < ended,
+      'the message of the dead page was answered before its end was reported\n' + log);
+    assert.doesNotMatch(log, /no page function _(1111|2222)/);
+  }));
+
 test('a web process that keeps ending is given up after three restarts within a minute: exit 101 and the message', { timeout: 3 * 60 * 1000 }, async () => {
   let kills = 0;
   const result = await runProgram({
