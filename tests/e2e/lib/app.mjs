@@ -54,6 +54,7 @@
 //   pixels(name)                      screenshot(name), then the window's pixels from X:
 //                                     {file, width, height, at(x, y) -> [r, g, b]}
 //   window()                          the main window as X shows it: {id, title, width, height, x, y}
+//                                     (windowPixels() reads its pixels without WebDriver)
 //   reload()                          reloads the page and waits for it
 //   restart()                         quits the program and starts it again on the same HOME
 //   log()                             what the program wrote to stdout/stderr so far
@@ -69,13 +70,15 @@
 //                                     starts the program without WebDriver (on Xvfb), resolves
 //                                     {code, signal, stdout, stderr, timedOut, root, home, dataHome}
 //                                     once it ends; `env` is an object or (paths) => object;
-//                                     `whileRunning` (async, given paths and pid) runs meanwhile;
+//                                     `whileRunning` (async, given paths, pid and output(), the
+//                                     program's stdout so far) runs meanwhile;
 //                                     `timeout` (ms, default 20000) sends SIGTERM, after which code
 //                                     is 0 for a clean stop. The caller removes `root` (removeRoot).
 //   childProcesses(pid)               pids whose parent is pid
 //   binaries()                        {e2e, shipped}: paths of brindlex-e2e and brindlex
 //   ensureDisplay()                   the DISPLAY of this process's Xvfb
 //   listWindows(display)              its top-level windows: {id, title, className, width, height, x, y}
+//   xtype(text)                       types text on the X keyboard into the main window (tools/xtype.c)
 //   xhelper(args)                     runs tools/xhelper.c on that display ("close <title>",
 //                                     "icon <title>", "first-frame <ms> <title> <program>...")
 //   logTimeUs(line)                   the microsecond wall-clock time of a program log record
@@ -198,6 +201,13 @@ export function xhelperPath() {
 export function bareWindowPath() {
   const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0', 'webkit2gtk-4.1']).toString();
   return toolPath('bare_window', flags.trim().split(/\s+/));
+}
+
+// Types `text` on the X keyboard into the main window, into whatever has the focus there (tools/xtype.c:
+// printable ASCII, "\t" for Tab, "\n" for Return).
+export async function xtype(text) {
+  const display = await ensureDisplay();
+  execFileSync(toolPath('xtype', ['-lX11', '-lXtst']), ['Brindlex', text], { env: { ...process.env, DISPLAY: display } });
 }
 
 export async function xhelper(args, { env = {} } = {}) {
@@ -575,25 +585,7 @@ class App {
   // ("P6 <width> <height> 255", then RGB bytes).
   async pixels(name = 'pixels') {
     const file = await this.screenshot(name);
-    const display = await ensureDisplay();
-    const windowId = findWindow(display, 'Brindlex');
-    if (!windowId) throw new Error('no Brindlex window on ' + display);
-    const ppm = execFileSync('import', ['-window', windowId, '-depth', '8', 'ppm:-'],
-      { env: { ...process.env, DISPLAY: display }, maxBuffer: 64 * 1024 * 1024 });
-    const header = ppm.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
-    if (!header || header[3] !== '255') throw new Error('import gave no 8-bit PPM picture');
-    const width = Number(header[1]);
-    const height = Number(header[2]);
-    const data = ppm.subarray(header[0].length);
-    return {
-      file,
-      width,
-      height,
-      at(x, y) {
-        const i = (Math.round(y) * width + Math.round(x)) * 3;
-        return [data[i], data[i + 1], data[i + 2]];
-      },
-    };
+    return { file, ...(await windowPixels()) };
   }
 
   // The program's main window as X reports it: { id, title, width, height, x, y }.
@@ -605,6 +597,30 @@ class App {
   async reload() {
     await this.driver.navigate().refresh();
   }
+}
+
+// The main window's pixels as the X server has them now, without WebDriver:
+// {width, height, data (RGB bytes), at(x, y) -> [r, g, b]}.
+export async function windowPixels() {
+  const display = await ensureDisplay();
+  const windowId = findWindow(display, 'Brindlex');
+  if (!windowId) throw new Error('no Brindlex window on ' + display);
+  const ppm = execFileSync('import', ['-window', windowId, '-depth', '8', 'ppm:-'],
+    { env: { ...process.env, DISPLAY: display }, maxBuffer: 64 * 1024 * 1024 });
+  const header = ppm.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  if (!header || header[3] !== '255') throw new Error('import gave no 8-bit PPM picture');
+  const width = Number(header[1]);
+  const height = Number(header[2]);
+  const data = ppm.subarray(header[0].length);
+  return {
+    width,
+    height,
+    data,
+    at(x, y) {
+      const i = (Math.round(y) * width + Math.round(x)) * 3;
+      return [data[i], data[i + 1], data[i + 2]];
+    },
+  };
 }
 
 export async function startApp(options = {}) {
@@ -652,7 +668,7 @@ export async function runProgram({ binary = binaries().e2e, root, env = {}, time
   const below = new Set();
   const watch = setInterval(() => { for (const pid of treeOf(child.pid).slice(1)) below.add(pid); }, 200);
   try {
-    if (whileRunning) await whileRunning({ ...paths, pid: child.pid });
+    if (whileRunning) await whileRunning({ ...paths, pid: child.pid, output: () => stdout });
     const { code, signal } = await ended;
     return { code, signal, stdout, stderr, timedOut, ...paths, pid: child.pid };
   } finally {
