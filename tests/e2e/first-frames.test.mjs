@@ -73,14 +73,13 @@ for (const [stored, theme] of starts) {
         const settled = start.frames.filter((frame) => frame.at <= start.settled_ms);
         assert.ok(!wrong(settled.at(-1)), `the settled screen is in the ${theme} theme: ${what}`);
         // The shell waits for the page's report of its theme and paints the window and the view in
-        // it until the page's first frame: then no frame at all is of the other theme. Only when the
-        // page has not reported in time does the window show without it, in the light set, and
-        // then only the page's own frames (after its document started) are held to the theme.
+        // it until the page's first frame. Whatever showed the window (the report, or the fallback
+        // when the page is late), every frame from the mapping on is held to the stored theme: a
+        // window shown before its theme is known shows the base set's frames, and at a dark start
+        // those are of the other theme.
         assert.ok(start.shownBy === 'the page reported its theme' || start.shownBy === 'no report from the page in time',
           `the shell says why it showed the window: ${what}`);
-        const reported = start.shownBy === 'the page reported its theme';
-        const held = reported ? settled : settled.filter((frame) => frame.at >= start.document);
-        assert.deepEqual(held.filter(wrong), [], `no ${reported ? '' : 'page '}frame of the other theme: ${what}`);
+        assert.deepEqual(settled.filter(wrong), [], `no frame of the other theme: ${what}`);
       }
     } finally {
       removeRoot(profile.root);
