@@ -157,9 +157,27 @@ function paintedText(app, surface) {
   }, surface);
 }
 
-/** The page's picture and where its text lies, just before `surface` opens over it. */
+function samePicture(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return false;
+  for (let y = 0; y < a.height; y++) {
+    for (let x = 0; x < a.width; x++) {
+      const [p, q] = [a.at(x, y), b.at(x, y)];
+      if (p[0] !== q[0] || p[1] !== q[1] || p[2] !== q[2]) return false;
+    }
+  }
+  return true;
+}
+
+/**
+ * The page's picture and where its text lies, just before `surface` opens over it. X can lag behind
+ * the page by a frame or two, so the picture is taken until two in a row agree.
+ */
 async function beforeSurface(app, surface, name) {
-  const picture = await app.pixels(name);
+  let picture = await app.pixels(name);
+  for (let previous = null; !previous || !samePicture(previous, picture);) {
+    previous = picture;
+    picture = await app.pixels(name);
+  }
   return { picture, text: await paintedText(app, surface) };
 }
 
@@ -185,10 +203,11 @@ async function assertOpaque(app, css, before, what) {
   assert.ok(overText.length >= 100,
     `${what}: only ${overText.length} free points over the page's text (the check puts text there; see ${before.picture.file})`);
   const under = colourSpread(before.picture, overText, geometry.ratio);
+  console.log(`# ${what}: ${points.length} free points, ${overText.length} over the page's text, spread there ${JSON.stringify(under)}`);
   assert.ok(under.max > 60, `${what}: the page's text under the surface shows no ink (spread ${JSON.stringify(under)}); see ${before.picture.file}`);
   // X can still hold the frame before the surface opened: wait for one that differs there.
   let picture = await app.pixels(what);
-  for (let i = 0; i < 10 && points.every(([x, y]) => String(picture.at(x, y)) === String(before.picture.at(x, y))); i++) {
+  for (let i = 0; i < 100 && points.every(([x, y]) => String(picture.at(x, y)) === String(before.picture.at(x, y))); i++) {
     await sleep(300);
     picture = await app.pixels(what);
   }

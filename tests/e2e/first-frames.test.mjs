@@ -25,13 +25,13 @@ async function profileWithTheme(theme) {
 }
 
 /**
- * One start of the program on `profile`, its window polled from X for 10 s (its picture then is the
- * first screen, even on a loaded machine): the frames from the mapping on
+ * One start of the program on `profile`, its window polled from X for 25 s (its picture then is the
+ * first screen, even on a machine so loaded that the start takes 8 s): the frames from the mapping on
  * as {at, luminance, flat}, the moment the page's document started and the reason the shell gives
  * for showing the window (ms from the spawn).
  */
 async function startFrames(profile) {
-  const out = await xhelper(['first-frame', '10000', 'Brindlex', binaries().e2e], {
+  const out = await xhelper(['first-frame', '25000', 'Brindlex', binaries().e2e], {
     env: {
       HOME: profile.home,
       XDG_DATA_HOME: profile.dataHome,
@@ -59,7 +59,7 @@ const describe = (frames) => frames.map((f) => `${f.at.toFixed(0)} ms ${f.lumina
 const starts = [['dark', 'dark'], ['light', 'light'], ['system', 'light']];
 
 for (const [stored, theme] of starts) {
-  test(`a start with "${stored}" stored shows no frame of the other theme, from the mapping until settled`, { timeout: 3 * 60 * 1000 }, async () => {
+  test(`a start with "${stored}" stored shows no frame of the other theme, from the mapping until settled`, { timeout: 5 * 60 * 1000 }, async () => {
     const profile = await profileWithTheme(stored);
     try {
       const wrong = (frame) => (theme === 'dark' ? frame.luminance >= LIGHT : frame.luminance < LIGHT);
