@@ -10,7 +10,8 @@ namespace brindlex::shell {
 
 namespace {
 
-// The page normally reports its theme well within this; past it the window shows without waiting.
+// The page normally reports its theme well within this of a step of its load; a load that makes no
+// step for this long shows the window without waiting.
 constexpr guint reveal_fallback_ms = 3000;
 
 // The page's message text as WebKit hands it over. It can carry a master password or a credential,
