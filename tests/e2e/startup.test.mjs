@@ -78,7 +78,7 @@ for (const failure of failures) {
       args: failure.wrap ? ['-c', 'HOME="$HOME/perfil-$(printf \'\\377\')" exec "$0"', shipped] : [],
       prepare: async (paths) => { root = paths.root; if (failure.prepare) await failure.prepare(paths); },
       env: (paths) => (failure.env ? failure.env(paths.root) : {}),
-      timeout: 20000,
+      timeout: 60000,
     }).catch((error) => ({ error }));
     try {
       assert.equal(result.error, undefined, String(result.error));

@@ -141,7 +141,8 @@ export async function ensureDisplay() {
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const display = await new Promise((resolveDisplay, reject) => {
     let text = '';
-    const timer = setTimeout(() => reject(new Error('Xvfb did not start: ' + stderr)), 10000);
+    // Bounds for a loaded machine: they end a start that went wrong, and cost nothing otherwise.
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start: ' + stderr)), 60000);
     child.stdio[3].on('data', (chunk) => {
       text += chunk;
       if (text.includes('\n')) { clearTimeout(timer); resolveDisplay(':' + text.trim()); }
@@ -377,7 +378,7 @@ class App {
     child.on('exit', () => logFile.end());
     this.driverProcess = child;
     const base = `http://127.0.0.1:${port}`;
-    const end = Date.now() + 10000;
+    const end = Date.now() + 60000;
     for (;;) {
       try {
         const status = await (await fetch(`${base}/status`)).json();
