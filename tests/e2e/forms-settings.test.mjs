@@ -7,7 +7,7 @@ import { Key, totp, withApp } from './lib/app.mjs';
 import { signIn, waitForSignIn } from './lib/vault.mjs';
 
 const MASTER = 'Maestra#Segura2024';
-const SLOW = { timeout: 30000 };
+const SLOW = { timeout: 60000 };
 const signInOptions = { password: MASTER, slow: SLOW };
 
 // ---- screens ------------------------------------------------------------------------------------

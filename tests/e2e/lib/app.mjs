@@ -82,6 +82,7 @@
 //   toolPath(name, libraries)         tools/<name>.c built (cc, linked with libraries) on first use
 //   bareWindowPath()                  tools/bare_window.c built: the plain WebKitGTK window that
 //                                     start-up timings are measured against
+//   WAIT                              the default bound of every wait above (ms)
 //   By, Key, until                    re-exported from selenium-webdriver
 //
 // Environment: BRINDLEX_E2E_BINARY (default build/default/brindlex-e2e), BRINDLEX_BINARY (default:
@@ -340,6 +341,11 @@ export function totp(keyUriOrSecret, { time = Date.now() / 1000, step = 30, digi
 
 // ---- the App -------------------------------------------------------------------------------------
 
+// How long a wait for a condition may take by default. A loaded machine (CI may run at a load of 10
+// or more) can take several seconds for a start or a screen; the bound only ends a wait that went
+// wrong, and a condition met sooner ends it at once.
+export const WAIT = 60000;
+
 class App {
   constructor(options) {
     this.options = options;
@@ -437,7 +443,7 @@ class App {
 
   // -- elements --
 
-  async find(css, { timeout = 10000 } = {}) {
+  async find(css, { timeout = WAIT } = {}) {
     return this.driver.wait(until.elementLocated(By.css(css)), timeout, `no element matches ${css}`);
   }
 
@@ -449,17 +455,17 @@ class App {
     return (await this.findAll(css)).length > 0;
   }
 
-  async waitFor(css, { timeout = 10000, visible = false } = {}) {
+  async waitFor(css, { timeout = WAIT, visible = false } = {}) {
     const element = await this.find(css, { timeout });
     if (visible) await this.driver.wait(until.elementIsVisible(element), timeout, `${css} is not visible`);
     return element;
   }
 
-  async waitGone(css, { timeout = 10000 } = {}) {
+  async waitGone(css, { timeout = WAIT } = {}) {
     await this.waitUntil(async () => !(await this.exists(css)), `${css} to disappear`, { timeout });
   }
 
-  async waitForText(css, text, { timeout = 10000 } = {}) {
+  async waitForText(css, text, { timeout = WAIT } = {}) {
     return this.waitUntil(async () => {
       for (const element of await this.findAll(css)) {
         const shown = await element.getText().catch(() => '');
@@ -487,7 +493,7 @@ class App {
     return element;
   }
 
-  async clickButton(text, { timeout = 10000 } = {}) {
+  async clickButton(text, { timeout = WAIT } = {}) {
     const button = await this.waitUntil(async () => {
       for (const candidate of await this.findAll('button')) {
         const shown = await candidate.getText().catch(() => '');
@@ -533,7 +539,7 @@ class App {
     }, name, args);
   }
 
-  async waitUntil(fn, what, { timeout = 10000, interval = 50 } = {}) {
+  async waitUntil(fn, what, { timeout = WAIT, interval = 50 } = {}) {
     const end = Date.now() + timeout;
     let lastError = null;
     for (;;) {
