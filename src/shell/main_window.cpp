@@ -11,7 +11,8 @@ namespace brindlex::shell {
 
 namespace {
 
-// The page normally reports its theme well within this; past it the window shows without waiting.
+// The page normally reports its theme well within this of a step of its load; a load that makes no
+// step for this long shows the window without waiting.
 constexpr guint reveal_fallback_ms = 3000;
 
 // A web process that ends (a crash, the memory limit, a kill) leaves the view without a page; it is

@@ -94,7 +94,7 @@ for (const failure of failures) {
       args: failure.wrap ? ['-c', 'HOME="$HOME/perfil-$(printf \'\\377\')" exec "$0"', shipped] : [],
       prepare: async (paths) => { root = paths.root; if (failure.prepare) await failure.prepare(paths); },
       env: (paths) => (failure.env ? failure.env(paths.root) : {}),
-      timeout: 20000,
+      timeout: 60000,
     }).catch((error) => ({ error }));
     try {
       assert.equal(result.error, undefined, String(result.error));
@@ -113,14 +113,22 @@ for (const failure of failures) {
   });
 }
 
+/** Waits until the program's window is shown (the program then has its signal handlers and web view). */
+async function windowShown(display, what) {
+  const end = Date.now() + 60000;
+  while (!listWindows(display).some((w) => w.title === 'Brindlex' && w.width > 100)) {
+    if (Date.now() > end) throw new Error(`no Brindlex window: ${what}`);
+    await sleep(50);
+  }
+}
+
 test('the program ends with 0 when its window is closed, and with 0 on SIGTERM', async () => {
   const display = await ensureDisplay();
   const closed = await runProgram({
     binary: shipped,
-    timeout: 20000,
+    timeout: 90000,
     whileRunning: async () => {
-      for (let i = 0; i < 200 && !listWindows(display).some((w) => w.title === 'Brindlex' && w.width > 100); i++) await sleep(50);
-      await sleep(500);
+      await windowShown(display, 'to close');
       await xhelper(['close', 'Brindlex']);
     },
   });
@@ -128,13 +136,22 @@ test('the program ends with 0 when its window is closed, and with 0 on SIGTERM',
   assert.equal(closed.timedOut, false, 'closing the window ended the program\n' + failureReport(closed));
   assert.equal(closed.code, 0, failureReport(closed));
 
-  const stopped = await runProgram({ binary: shipped, timeout: 3000 });
+  // Once it is up: a signal before the program has set its handler is not what this checks.
+  const stopped = await runProgram({
+    binary: shipped,
+    timeout: 90000,
+    whileRunning: async ({ pid }) => {
+      await windowShown(display, 'to stop');
+      process.kill(pid, 'SIGTERM');
+    },
+  });
   removeRoot(stopped.root);
-  assert.equal(stopped.timedOut, true);
+  assert.equal(stopped.timedOut, false, 'SIGTERM ended the program\n' + failureReport(stopped));
   assert.equal(stopped.code, 0, 'SIGTERM ends the program cleanly\n' + failureReport(stopped));
 });
 
 test('the shipped program serves no remote inspector, whatever WEBKIT_INSPECTOR_* say', async () => {
+  const display = await ensureDisplay();
   const port = await freePort();
   const probe = async () => {
     try {
@@ -145,28 +162,28 @@ test('the shipped program serves no remote inspector, whatever WEBKIT_INSPECTOR_
     }
   };
   const inspectorEnv = { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port + 1}` };
-  let during = null;
-  const shippedRun = await runProgram({
-    binary: shipped,
-    env: inspectorEnv,
-    timeout: 8000,
-    whileRunning: async () => { await sleep(3000); during = await probe(); },
-  });
-  removeRoot(shippedRun.root);
-  assert.equal(during, 'refused', 'no inspector server while the shipped program runs');
-
+  // Both probed once the window is shown: WebKit opens the server with its first web context, before
+  // any view, so a program that let the variables through serves it by then (the control shows so).
+  const probeOnceShown = async (binary, args) => {
+    let seen = null;
+    const run = await runProgram({
+      binary,
+      args,
+      env: inspectorEnv,
+      timeout: 90000,
+      whileRunning: async ({ pid }) => {
+        await windowShown(display, binary);
+        seen = await probe();
+        process.kill(pid, 'SIGTERM');
+      },
+    });
+    removeRoot(run.root);
+    return seen;
+  };
+  assert.equal(await probeOnceShown(shipped, []), 'refused', 'no inspector server while the shipped program runs');
   // The same variables do open one in a build that keeps them (the end-to-end build when driven):
   // the check above would see a server if the program let the variables through.
-  let control = null;
-  const driven = await runProgram({
-    binary: e2e,
-    args: ['--automation'],
-    env: inspectorEnv,
-    timeout: 8000,
-    whileRunning: async () => { await sleep(3000); control = await probe(); },
-  });
-  removeRoot(driven.root);
-  assert.match(control, /^answered/, 'the control run serves the inspector, so the probe works');
+  assert.match(await probeOnceShown(e2e, ['--automation']), /^answered/, 'the control run serves the inspector, so the probe works');
 });
 
 test('WebKitWebDriver cannot drive the shipped program', async () => {

@@ -85,6 +85,7 @@
 //   toolPath(name, libraries)         tools/<name>.c built (cc, linked with libraries) on first use
 //   bareWindowPath()                  tools/bare_window.c built: the plain WebKitGTK window that
 //                                     start-up timings are measured against
+//   WAIT                              the default bound of every wait above (ms)
 //   By, Key, until                    re-exported from selenium-webdriver
 //
 // Environment: BRINDLEX_E2E_BINARY (default build/default/brindlex-e2e), BRINDLEX_BINARY (default:
@@ -144,7 +145,8 @@ export async function ensureDisplay() {
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const display = await new Promise((resolveDisplay, reject) => {
     let text = '';
-    const timer = setTimeout(() => reject(new Error('Xvfb did not start: ' + stderr)), 10000);
+    // Bounds for a loaded machine: they end a start that went wrong, and cost nothing otherwise.
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start: ' + stderr)), 60000);
     child.stdio[3].on('data', (chunk) => {
       text += chunk;
       if (text.includes('\n')) { clearTimeout(timer); resolveDisplay(':' + text.trim()); }
@@ -349,6 +351,11 @@ export function totp(keyUriOrSecret, { time = Date.now() / 1000, step = 30, digi
 
 // ---- the App -------------------------------------------------------------------------------------
 
+// How long a wait for a condition may take by default. A loaded machine (CI may run at a load of 10
+// or more) can take several seconds for a start or a screen; the bound only ends a wait that went
+// wrong, and a condition met sooner ends it at once.
+export const WAIT = 60000;
+
 class App {
   constructor(options) {
     this.options = options;
@@ -387,7 +394,7 @@ class App {
     child.on('exit', () => logFile.end());
     this.driverProcess = child;
     const base = `http://127.0.0.1:${port}`;
-    const end = Date.now() + 10000;
+    const end = Date.now() + 60000;
     for (;;) {
       try {
         const status = await (await fetch(`${base}/status`)).json();
@@ -446,7 +453,7 @@ class App {
 
   // -- elements --
 
-  async find(css, { timeout = 10000 } = {}) {
+  async find(css, { timeout = WAIT } = {}) {
     return this.driver.wait(until.elementLocated(By.css(css)), timeout, `no element matches ${css}`);
   }
 
@@ -458,17 +465,17 @@ class App {
     return (await this.findAll(css)).length > 0;
   }
 
-  async waitFor(css, { timeout = 10000, visible = false } = {}) {
+  async waitFor(css, { timeout = WAIT, visible = false } = {}) {
     const element = await this.find(css, { timeout });
     if (visible) await this.driver.wait(until.elementIsVisible(element), timeout, `${css} is not visible`);
     return element;
   }
 
-  async waitGone(css, { timeout = 10000 } = {}) {
+  async waitGone(css, { timeout = WAIT } = {}) {
     await this.waitUntil(async () => !(await this.exists(css)), `${css} to disappear`, { timeout });
   }
 
-  async waitForText(css, text, { timeout = 10000 } = {}) {
+  async waitForText(css, text, { timeout = WAIT } = {}) {
     return this.waitUntil(async () => {
       for (const element of await this.findAll(css)) {
         const shown = await element.getText().catch(() => '');
@@ -496,7 +503,7 @@ class App {
     return element;
   }
 
-  async clickButton(text, { timeout = 10000 } = {}) {
+  async clickButton(text, { timeout = WAIT } = {}) {
     const button = await this.waitUntil(async () => {
       for (const candidate of await this.findAll('button')) {
         const shown = await candidate.getText().catch(() => '');
@@ -542,7 +549,7 @@ class App {
     }, name, args);
   }
 
-  async waitUntil(fn, what, { timeout = 10000, interval = 50 } = {}) {
+  async waitUntil(fn, what, { timeout = WAIT, interval = 50 } = {}) {
     const end = Date.now() + timeout;
     let lastError = null;
     for (;;) {
