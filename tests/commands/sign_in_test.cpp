@@ -225,7 +225,7 @@ TEST_F(CommandTest, OpeningLeavesOutRowsThatDoNotOpenAndKeepsServiceOrder) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].service, "Azul");
     EXPECT_EQ(opened[1].service, "Correo");
-    EXPECT_EQ(cmd_get_credentials(state_), opened);
+    EXPECT_EQ(testing::get_credentials_copy(state_), opened);
 }
 
 TEST_F(CommandTest, AMissingRowWhileTheCodeIsCheckedIsAStorageError) {
