@@ -31,6 +31,7 @@
 #include "database/database.hpp"
 #include "database/operations.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "support/file_reads.hpp"
 #include "support/temp_dir.hpp"
 
 #if __has_include("main/heap_policy.hpp")
@@ -39,7 +40,6 @@
 #endif
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +56,6 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,75 +86,6 @@ long minor_faults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
-}
-
-// ---- Counting the engine's reads of the vault file ------------------------------------------------
-
-// The engine's unix file layer reads through a table of system calls that can be replaced; the
-// replacements count the calls on the vault file and on its write-ahead log. File-static state: this
-// is a measuring program, and the engine calls plain functions.
-struct ReadCounts {
-    ino_t vault_inode = 0;
-    long vault = 0;
-    long other = 0;
-    std::array<std::pair<int, bool>, 16> seen{}; // descriptor -> is the vault file
-    std::size_t seen_count = 0;
-};
-ReadCounts read_counts;
-
-using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
-using ReadCall = ssize_t (*)(int, void*, size_t);
-PreadCall real_pread = nullptr;
-PreadCall real_pread64 = nullptr;
-ReadCall real_read = nullptr;
-
-void count_read(int fd) {
-    for (std::size_t i = 0; i < read_counts.seen_count; ++i) {
-        if (read_counts.seen[i].first == fd) {
-            ++(read_counts.seen[i].second ? read_counts.vault : read_counts.other);
-            return;
-        }
-    }
-    struct stat status {};
-    const bool vault = fstat(fd, &status) == 0 && status.st_ino == read_counts.vault_inode;
-    if (read_counts.seen_count < read_counts.seen.size()) {
-        read_counts.seen[read_counts.seen_count++] = {fd, vault};
-    }
-    ++(vault ? read_counts.vault : read_counts.other);
-}
-
-ssize_t counting_pread(int fd, void* buffer, size_t size, off_t offset) {
-    count_read(fd);
-    return real_pread(fd, buffer, size, offset);
-}
-ssize_t counting_pread64(int fd, void* buffer, size_t size, off_t offset) {
-    count_read(fd);
-    return real_pread64(fd, buffer, size, offset);
-}
-ssize_t counting_read(int fd, void* buffer, size_t size) {
-    count_read(fd);
-    return real_read(fd, buffer, size);
-}
-
-// Before the vault is opened: the descriptors are told apart by the file they read.
-void count_reads_of(const fs::path& vault) {
-    struct stat status {};
-    check(stat(vault.c_str(), &status) == 0, "stat vault");
-    read_counts.vault_inode = status.st_ino;
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    check(vfs != nullptr && vfs->iVersion >= 3 && vfs->xSetSystemCall != nullptr, "unix file layer");
-    if (auto call = vfs->xGetSystemCall(vfs, "pread")) {
-        real_pread = reinterpret_cast<PreadCall>(call);
-        vfs->xSetSystemCall(vfs, "pread", reinterpret_cast<sqlite3_syscall_ptr>(&counting_pread));
-    }
-    if (auto call = vfs->xGetSystemCall(vfs, "pread64")) {
-        real_pread64 = reinterpret_cast<PreadCall>(call);
-        vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&counting_pread64));
-    }
-    if (auto call = vfs->xGetSystemCall(vfs, "read")) {
-        real_read = reinterpret_cast<ReadCall>(call);
-        vfs->xSetSystemCall(vfs, "read", reinterpret_cast<sqlite3_syscall_ptr>(&counting_read));
-    }
 }
 
 // ---- A vault driven through the channel, as the page drives it ------------------------------------
@@ -318,7 +248,7 @@ int make_vault(const fs::path& folder, int count) {
 // ---- Child: one sign-in in a fresh process ----------------------------------------------------------
 
 int sign_in(const fs::path& folder) {
-    count_reads_of(vault_file(folder));
+    const brindlex::testing::EngineFileReads reads(vault_file(folder));
     ChannelVault vault(folder);
 
     const std::string login = vault.login_message();
@@ -327,15 +257,15 @@ int sign_in(const fs::path& folder) {
     const double login_ms = milliseconds_since(login_start);
 
     const std::string code = vault.code_message();
-    const long vault_reads_before = read_counts.vault;
-    const long other_reads_before = read_counts.other;
+    const long vault_reads_before = reads.of_file();
+    const long other_reads_before = reads.of_other_files();
     const long faults_before = minor_faults();
     const auto code_start = Clock::now();
     const std::size_t reply_bytes = vault.post(code).size();
     const double code_ms = milliseconds_since(code_start);
     const long faults = minor_faults() - faults_before;
-    const long vault_reads = read_counts.vault - vault_reads_before;
-    const long other_reads = read_counts.other - other_reads_before;
+    const long vault_reads = reads.of_file() - vault_reads_before;
+    const long other_reads = reads.of_other_files() - other_reads_before;
 
     std::printf("%.3f %.3f %ld %ld %lld %ld %zu\n", login_ms, code_ms, vault_reads, other_reads,
                 static_cast<long long>(vault.page_count()), faults, reply_bytes);

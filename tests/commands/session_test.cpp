@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -91,14 +92,15 @@ TEST_F(CommandTest, TheListIsLentAsTheSessionHoldsItWithTheSessionMutexAlone) {
         own = &session->credential_cache;
     }
     {
-        auto lent = cmd_get_credentials(state_);
-        ASSERT_TRUE(lent.has_value());
-        EXPECT_EQ(&lent->list(), own) << "a copy rather than the session's own list";
-        EXPECT_EQ(lent->list(), std::vector<CredentialPlaintext>{first});
+        std::optional lent = cmd_get_credentials(state_);
+        ASSERT_TRUE(lent->has_value());
+        EXPECT_EQ(&(*lent)->list(), own) << "a copy rather than the session's own list";
+        EXPECT_EQ((*lent)->list(), std::vector<CredentialPlaintext>{first});
         // The database stays free while the list is lent: another thread takes its mutex at once (and,
-        // were it held, as soon as the list is given back at the end of this scope).
+        // were it held, once the list is given back below).
         auto database_taken = std::async(std::launch::async, [this] { auto db = state_.db->lock(); });
         EXPECT_EQ(database_taken.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        lent.reset();
     }
     // Given back: the session's next command runs, and the next lending shows its change.
     ASSERT_TRUE(cmd_toggle_favorite(first.id, state_).has_value());

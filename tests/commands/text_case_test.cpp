@@ -93,6 +93,22 @@ TEST(LowerCase, GivesWhatIcuGivesOverUtf16ForAnyBytes) {
     }
 }
 
+TEST(LowerCaser, OneCaseMapLowersTextAfterTextAsIcuDoesEach) {
+    // Texts one after another through one case map and one result text: longer, shorter, growing
+    // and shrinking when lowered, malformed or empty, each independent of the ones before it.
+    LowerCaser caser;
+    std::mt19937 random(20261);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = length(random); i > 0; --i) {
+            text += pieces[piece(random)];
+        }
+        ASSERT_EQ(caser.lower(text), oracle_lower_case(text)) << ::testing::PrintToString(text);
+    }
+}
+
 TEST(LowerCase, LongTextsOfSigmasAndMarksKeepEveryContext) {
     std::string mixed;
     for (int i = 0; i < 12; ++i) {
