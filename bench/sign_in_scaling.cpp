@@ -20,10 +20,10 @@
 // The processes the program starts run it with one of --make-vault, --sign-in or --commands.
 
 #include "base/clock.hpp"
+#include "bench_vault.hpp"
 #include "channel/accept.hpp"
 #include "channel/responder.hpp"
 #include "commands/app_state.hpp"
-#include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/random.hpp"
@@ -131,7 +131,9 @@ public:
         container->manage(state_);
         context_.ipc_token = std::string(token);
         context_.state = container;
-        context_.invoke = [](channel::CommandRequest request) { dispatch::dispatch_command(std::move(request)); };
+        context_.invoke = [](channel::CommandRequest request) {
+            dispatch::dispatch_command(std::move(request));
+        };
         std::ifstream in(secret_file(folder));
         std::getline(in, otp_secret_);
         check(!otp_secret_.empty(), "otp secret");
@@ -146,8 +148,10 @@ public:
     // Posts one message and returns its reply script; a reply through the error function fails.
     const std::string& post(const std::string& text) {
         const std::size_t before = responder_.count;
-        const auto outcome = channel::accept_message(text, "brindlex://localhost/index.html", context_, responder_);
-        check(outcome.status == channel::AcceptStatus::dispatched && responder_.count == before + 1, "dispatch");
+        const auto outcome =
+            channel::accept_message(text, "brindlex://localhost/index.html", context_, responder_);
+        check(outcome.status == channel::AcceptStatus::dispatched && responder_.count == before + 1,
+              "dispatch");
         check(responder_.last.find(fmt::format("window[\"_{}\"]", success_id)) != std::string::npos,
               "failed: " + responder_.last.substr(0, 300));
         return responder_.last;
@@ -209,14 +213,7 @@ int make_vault(const fs::path& folder, int count) {
     crypto::KdfWorkspace workspace;
     const crypto::VaultKey key = crypto::derive_key(master_password, salt, workspace).value();
     const std::string otp_secret = crypto::generate_totp_secret();
-    const database::MasterConfig config{1,
-                                        crypto::base32_encode(salt),
-                                        "",
-                                        crypto::hash_master_password(master_password, workspace).value(),
-                                        crypto::encrypt_field(otp_secret, key).value(),
-                                        crypto::encrypt_field("[]", key).value(),
-                                        0,
-                                        0};
+    const auto config = bench_support::master_config_for(master_password, salt, key, otp_secret, workspace);
     check(database::save_master_config(*db, config).has_value(), "save config");
     check(sqlite3_exec(db->handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
     for (const int i : shuffled(count)) {
@@ -227,9 +224,10 @@ int make_vault(const fs::path& folder, int count) {
             .service = (i % 10 == 0 ? "Webmail " : "Servicio ") + n,
             .username_encrypted = crypto::encrypt_field("usuario" + n + "@correo.es", key).value(),
             .password_encrypted = crypto::encrypt_field("Cl4ve-Segura-" + n + "!xyzXYZ", key).value(),
-            .url_encrypted = full ? std::optional(crypto::encrypt_field(
-                                        "https://servicio" + n + ".example.com/login", key).value())
-                                  : std::nullopt,
+            .url_encrypted =
+                full ? std::optional(
+                           crypto::encrypt_field("https://servicio" + n + ".example.com/login", key).value())
+                     : std::nullopt,
             .notes_encrypted =
                 full ? std::optional(crypto::encrypt_field("Notas de la cuenta número " + n, key).value())
                      : std::nullopt,
@@ -304,17 +302,19 @@ int run_commands(const fs::path& folder) {
         const std::string request = fmt::format(
             R"("service":{},"username":"nuevo{}@correo.es","password":"Otra-Clave-{}!","url":"https://nuevo{}.example.com","notes":"Notas nuevas {}")",
             json_string("Nuevo " + n), n, n, n, n);
-        const std::int64_t id = reply_id(timed("add", message("cmd_add_credential", ",\"req\":{" + request + "}")));
+        const std::int64_t id =
+            reply_id(timed("add", message("cmd_add_credential", ",\"req\":{" + request + "}")));
         const std::string updated = fmt::format(
             R"("service":{},"username":"cambiado{}@correo.es","password":"Clave-Cambiada-{}!","collection":"Casa")",
             json_string("Nuevo " + n), n, n);
-        timed("update", message("cmd_update_credential", fmt::format(R"(,"id":{},"req":{{{}}})", id, updated)));
+        timed("update",
+              message("cmd_update_credential", fmt::format(R"(,"id":{},"req":{{{}}})", id, updated)));
         timed("search", message("cmd_search_credentials", R"(,"query":"Mail")"));
         timed("get_credentials", message("cmd_get_credentials"));
         timed("delete", message("cmd_delete_credential", fmt::format(R"(,"id":{})", id)));
     }
-    std::printf("%.3f %.3f %.3f %.3f %.3f\n", median(times["add"]), median(times["update"]), median(times["delete"]),
-                median(times["search"]), median(times["get_credentials"]));
+    std::printf("%.3f %.3f %.3f %.3f %.3f\n", median(times["add"]), median(times["update"]),
+                median(times["delete"]), median(times["search"]), median(times["get_credentials"]));
     return 0;
 }
 
@@ -405,14 +405,18 @@ void add_round(SignInSeries& series, const SignInFigures& small, const SignInFig
 
 void print_sign_in(const char* name, const SignInSeries& s) {
     std::printf("\n%s\n", name);
-    std::printf("  code step at 50,000 / cmd_login          %s   (must be <= 3.0)\n", shown(s.code_vs_login).c_str());
-    std::printf("  code step at 50,000 / code step at 5,000 %s   (must be <= 11)\n", shown(s.large_vs_small).c_str());
-    std::printf("  vault file reads at 50,000 / its pages   %s   (must be <= 2)\n", shown(s.reads_per_page).c_str());
+    std::printf("  code step at 50,000 / cmd_login          %s   (must be <= 3.0)\n",
+                shown(s.code_vs_login).c_str());
+    std::printf("  code step at 50,000 / code step at 5,000 %s   (must be <= 11)\n",
+                shown(s.large_vs_small).c_str());
+    std::printf("  vault file reads at 50,000 / its pages   %s   (must be <= 2)\n",
+                shown(s.reads_per_page).c_str());
     std::printf("  cmd_login (ms)                           %s\n", shown(s.login_ms, "{:.0f}").c_str());
     std::printf("  code step at 5,000 (ms)                  %s\n", shown(s.code_small_ms, "{:.0f}").c_str());
     std::printf("  code step at 50,000 (ms)                 %s\n", shown(s.code_large_ms, "{:.0f}").c_str());
     std::printf("  page faults in the code step at 50,000   %s\n", shown(s.faults_large, "{:.0f}").c_str());
-    std::printf("  write-ahead-log reads at 50,000          %s\n", shown(s.other_reads_large, "{:.0f}").c_str());
+    std::printf("  write-ahead-log reads at 50,000          %s\n",
+                shown(s.other_reads_large, "{:.0f}").c_str());
 }
 
 int parent(const std::string& self, const std::optional<std::string>& other, int rounds) {
@@ -469,8 +473,8 @@ int parent(const std::string& self, const std::optional<std::string>& other, int
         std::printf("\ncommands at 1,000 credentials, this build / the other (median µs of %d calls each)\n",
                     command_calls);
         for (std::size_t c = 0; c < std::size(command_names); ++c) {
-            std::printf("  %-20s %s   this %s µs, other %s µs\n", command_names[c], shown(command_ratios[c]).c_str(),
-                        shown(command_times[c], "{:.0f}").c_str(),
+            std::printf("  %-20s %s   this %s µs, other %s µs\n", command_names[c],
+                        shown(command_ratios[c]).c_str(), shown(command_times[c], "{:.0f}").c_str(),
                         shown(command_times[std::size(command_names) + c], "{:.0f}").c_str());
         }
     }

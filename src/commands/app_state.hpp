@@ -77,7 +77,8 @@ struct SessionLocks {
 // session's alone), so that a reply can be written from the list as it stands instead of from a copy.
 class LentCredentials {
 public:
-    explicit LentCredentials(SessionLocks locks) : db_(std::move(locks.db)), session_(std::move(locks.session)) {}
+    explicit LentCredentials(SessionLocks locks)
+        : db_(std::move(locks.db)), session_(std::move(locks.session)) {}
     explicit LentCredentials(Guarded<SessionState>::Guard session) : session_(std::move(session)) {}
 
     const std::vector<CredentialPlaintext>& list() const { return session_->credential_cache; }

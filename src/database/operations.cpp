@@ -5,7 +5,6 @@
 #include "database/statement_texts.hpp"
 #include "database/whole_vault_read.hpp"
 
-
 #include <initializer_list>
 #include <span>
 #include <sqlite3.h>

@@ -114,7 +114,8 @@ std::expected<std::vector<Record>, EngineError> read_all_rows(Statement& stateme
     std::vector<Record> records;
     records.reserve(expected_rows);
     // Each row is read in its place in the list; a failed row is dropped with the whole list.
-    auto read = step_every_row(statement, [&](const Statement& row) { return map(row, records.emplace_back()); });
+    auto read =
+        step_every_row(statement, [&](const Statement& row) { return map(row, records.emplace_back()); });
     if (!read) {
         return std::unexpected(std::move(read.error()));
     }
@@ -278,12 +279,13 @@ std::expected<std::int64_t, EngineError> map_count_row(Statement& statement) {
 }
 
 std::expected<std::vector<CredentialEncrypted>, EngineError> collect_credentials(Statement& statement,
-                                                                                std::size_t expected_rows) {
+                                                                                 std::size_t expected_rows) {
     return read_all_rows<CredentialEncrypted>(statement, map_credential_row, expected_rows);
 }
 
-std::expected<void, EngineError> visit_credentials(Statement& statement, CredentialEncrypted& row,
-                                                   const std::function<void(const CredentialEncrypted&)>& visit) {
+std::expected<void, EngineError>
+visit_credentials(Statement& statement, CredentialEncrypted& row,
+                  const std::function<void(const CredentialEncrypted&)>& visit) {
     return step_every_row(statement, [&](const Statement& current) -> std::expected<void, EngineError> {
         if (auto read = map_credential_row(current, row); !read) {
             return read;

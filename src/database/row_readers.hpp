@@ -4,8 +4,8 @@
 #include "database/rows.hpp"
 #include "database/sqlite_handle.hpp"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -39,14 +39,15 @@ std::expected<std::int64_t, EngineError> map_count_row(Statement& statement);
 
 // A prepared list_credentials statement (no parameters) -> every row, in row order. Room for
 // `expected_rows` is made before the first row.
-std::expected<std::vector<CredentialEncrypted>, EngineError> collect_credentials(Statement& statement,
-                                                                                std::size_t expected_rows = 0);
+std::expected<std::vector<CredentialEncrypted>, EngineError>
+collect_credentials(Statement& statement, std::size_t expected_rows = 0);
 
 // A prepared list_credentials statement (no parameters): reads each row in turn into `row`, whose
 // texts keep their storage from one row to the next, and hands it to `visit`. The first failure, of
 // a step or of a row, ends the read; the rows before it have been visited.
-std::expected<void, EngineError> visit_credentials(Statement& statement, CredentialEncrypted& row,
-                                                   const std::function<void(const CredentialEncrypted&)>& visit);
+std::expected<void, EngineError>
+visit_credentials(Statement& statement, CredentialEncrypted& row,
+                  const std::function<void(const CredentialEncrypted&)>& visit);
 
 // A prepared list_collections statement (no parameters) -> every row, in row order.
 std::expected<std::vector<Collection>, EngineError> collect_collections(Statement& statement);

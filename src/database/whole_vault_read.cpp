@@ -49,7 +49,8 @@ WholeVaultRead::WholeVaultRead(Database& db) : connection_(db.handle()) {
     }
     const std::int64_t vault_kib = bytes / 1024 + 1;
     if (const auto cache = pragma_value(connection_, sql::cache_size);
-        cache && cache_kib(*cache, *page_size) < vault_kib && set_pragma(connection_, sql::cache_size, -vault_kib)) {
+        cache && cache_kib(*cache, *page_size) < vault_kib &&
+        set_pragma(connection_, sql::cache_size, -vault_kib)) {
         cache_before_ = *cache;
     }
 }

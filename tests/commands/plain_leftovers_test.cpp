@@ -302,11 +302,12 @@ TEST_F(PlainLeftovers, SigningInWipesWhatItOpensAndDoesNotKeep) {
             add_with(marked, *layout.secrets);
             add_with(next_service(), short_values); // a row that opens, after the marked one
             if (c.damage != nullptr) {
-                testing::exec_sql(state_, std::string("UPDATE credentials SET ") + c.damage + " WHERE service = '" +
-                                              marked + "'");
+                testing::exec_sql(state_, std::string("UPDATE credentials SET ") + c.damage +
+                                              " WHERE service = '" + marked + "'");
             } else {
-                testing::exec_sql(state_, "INSERT INTO credentials (service, username_encrypted, password_encrypted, "
-                                          "favorite, created_at, updated_at) VALUES ('Zeta', 'x', 'y', 'sí', 1, 1)");
+                testing::exec_sql(state_,
+                                  "INSERT INTO credentials (service, username_encrypted, password_encrypted, "
+                                  "favorite, created_at, updated_at) VALUES ('Zeta', 'x', 'y', 'sí', 1, 1)");
             }
             const auto listed_before = testing::snapshot_session(state_).credential_cache;
             const std::string code = testing::current_code(secrets_.otp_secret);

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace brindlex::commands {

@@ -76,11 +76,15 @@ TEST_F(WholeVaultReadTest, EachPageOfALargeVaultIsReadAboutOnce) {
         const char* name;
         std::function<std::size_t(Database&)> read;
     } reads[] = {
-        {"list_credentials", [](Database& db) { return list_credentials(db).value().size(); }},
+        {"list_credentials",
+         [](Database& db) {
+             return list_credentials(db).value().size();
+         }},
         {"read_credentials",
          [](Database& db) {
              std::size_t visited = 0;
-             EXPECT_TRUE(read_credentials(db, [](std::size_t) {}, [&](const CredentialEncrypted&) { ++visited; }));
+             EXPECT_TRUE(read_credentials(
+                 db, [](std::size_t) {}, [&](const CredentialEncrypted&) { ++visited; }));
              return visited;
          }},
     };
@@ -128,7 +132,9 @@ TEST_F(WholeVaultReadTest, TheConnectionKeepsItsOwnSizesAfterTheRead) {
         const std::string cache = query_value(db, "PRAGMA cache_size");
         const std::string map = query_value(db, "PRAGMA mmap_size");
         ASSERT_TRUE(list_credentials(db).has_value());
-        ASSERT_TRUE(read_credentials(db, [](std::size_t) {}, [](const CredentialEncrypted&) {}).has_value());
+        ASSERT_TRUE(read_credentials(
+                        db, [](std::size_t) {}, [](const CredentialEncrypted&) {})
+                        .has_value());
         EXPECT_EQ(query_value(db, "PRAGMA cache_size"), cache);
         EXPECT_EQ(query_value(db, "PRAGMA mmap_size"), map);
     }
@@ -170,8 +176,8 @@ TEST_F(WholeVaultReadTest, RowByRowStopsAtABadRowWithTheListsError) {
     const auto listed = list_credentials(db);
     ASSERT_FALSE(listed.has_value());
     std::vector<std::string> visited;
-    const auto read = read_credentials(db, [](std::size_t) {},
-                                       [&](const CredentialEncrypted& row) { visited.push_back(row.service); });
+    const auto read = read_credentials(
+        db, [](std::size_t) {}, [&](const CredentialEncrypted& row) { visited.push_back(row.service); });
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error(), listed.error());
     EXPECT_EQ(visited, (std::vector<std::string>{"servicio 000000", "servicio 000001", "servicio 000002",
@@ -183,7 +189,8 @@ TEST_F(WholeVaultReadTest, AnEmptyVaultCountsNoRowsAndVisitsNone) {
     std::vector<std::size_t> expected;
     int visited = 0;
     ASSERT_TRUE(read_credentials(
-        db, [&](std::size_t rows) { expected.push_back(rows); }, [&](const CredentialEncrypted&) { ++visited; }));
+        db, [&](std::size_t rows) { expected.push_back(rows); },
+        [&](const CredentialEncrypted&) { ++visited; }));
     EXPECT_EQ(expected, std::vector<std::size_t>{0});
     EXPECT_EQ(visited, 0);
     EXPECT_EQ(count_credentials(db), 0);

@@ -37,7 +37,8 @@ void count(int descriptor) {
         }
     }
     struct stat status {};
-    const bool file = fstat(descriptor, &status) == 0 && status.st_ino == counts.inode && status.st_dev == counts.device;
+    const bool file =
+        fstat(descriptor, &status) == 0 && status.st_ino == counts.inode && status.st_dev == counts.device;
     if (counts.known_count < counts.known.size()) {
         counts.known[counts.known_count++] = {descriptor, file};
     }
