@@ -18,6 +18,12 @@
 // their service names, as a user adds them.
 //
 // The processes the program starts run it with one of --make-vault, --sign-in or --commands.
+//
+// The other build: an older tree with this file, bench/bench_vault.hpp and tests/support/file_reads.*
+// copied in, e.g. `git archive main | tar -x -C /tmp/old`, then in it `cmake -S . -B build -G Ninja
+// -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLEX_BUILD_APP=OFF && cmake --build build --target
+// bench_sign_in_scaling`. Only the commands and the channel are measured, so both builds run the
+// same measuring code over their own product code.
 
 #include "base/clock.hpp"
 #include "bench_vault.hpp"
