@@ -4,8 +4,10 @@
 #include "database/db_error.hpp"
 #include "database/rows.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,18 @@ std::expected<std::vector<Collection>, DbError> list_collections(Database& db);
 
 // Every credential, ordered by service byte for byte. All or nothing.
 std::expected<std::vector<CredentialEncrypted>, DbError> list_credentials(Database& db);
+
+// The number of stored credentials.
+std::expected<std::int64_t, DbError> count_credentials(Database& db);
+
+// Every credential as list_credentials reads it, handed to `visit` one row at a time as it is read,
+// in one record whose texts keep their storage from row to row (so the read itself allocates next to
+// nothing per row). Before the first row, `expect` is told how many rows to make room for (the count
+// just before the read; it is only a size). A failed step or row ends the read with its error after
+// the rows before it were visited: the caller drops what it made of them, as list_credentials drops
+// its list.
+std::expected<void, DbError> read_credentials(Database& db, const std::function<void(std::size_t)>& expect,
+                                              const std::function<void(const CredentialEncrypted&)>& visit);
 
 // Clears the collection from the credentials carrying its name, then deletes the row, in one
 // transaction. NotFound when no collection has `id` (the credentials step then changed nothing
