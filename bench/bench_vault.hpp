@@ -4,15 +4,20 @@
 // one transaction so that filling it costs no key derivation per row and no commit per row. Their
 // vaults live in the tests' temporary folders.
 
+#include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
+#include "crypto/kdf.hpp"
 #include "database/database.hpp"
 #include "database/operations.hpp"
 #include "support/temp_dir.hpp"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace brindlex::bench_support {
 
@@ -20,6 +25,22 @@ inline void check(bool ok, const char* what) {
     if (!ok) {
         throw std::runtime_error(what);
     }
+}
+
+// The configuration row of a vault that `master_password` opens: its salt, a real verifier, and the
+// one-time-password secret and empty backup codes sealed under `key` (derived from the two).
+inline database::MasterConfig master_config_for(std::string_view master_password,
+                                                std::span<const std::uint8_t, 32> salt,
+                                                const crypto::VaultKey& key, const std::string& otp_secret,
+                                                crypto::KdfWorkspace& workspace) {
+    return database::MasterConfig{1,
+                                  crypto::base32_encode(salt),
+                                  "",
+                                  crypto::hash_master_password(master_password, workspace).value(),
+                                  crypto::encrypt_field(otp_secret, key).value(),
+                                  crypto::encrypt_field("[]", key).value(),
+                                  0,
+                                  0};
 }
 
 // `count` rows with every field filled; every tenth service starts with "Webmail" when

@@ -17,7 +17,6 @@
 #include "channel/replies.hpp"
 #include "commands/app_state.hpp"
 #include "commands/commands.hpp"
-#include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "crypto/random.hpp"
@@ -157,14 +156,8 @@ struct SignInVault {
         otp_secret = crypto::generate_totp_secret();
 
         auto guard = state->db->lock();
-        const database::MasterConfig config{1,
-                                            crypto::base32_encode(salt),
-                                            "",
-                                            crypto::hash_master_password(master_password, workspace).value(),
-                                            crypto::encrypt_field(otp_secret, key).value(),
-                                            crypto::encrypt_field("[]", key).value(),
-                                            0,
-                                            0};
+        const auto config =
+            bench_support::master_config_for(master_password, salt, key, otp_secret, workspace);
         check(database::save_master_config(*guard, config).has_value(), "save");
         bench_support::fill_credentials(*guard, credentials, key, false);
 

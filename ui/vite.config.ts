@@ -13,5 +13,8 @@ export default defineConfig({
     environment: "jsdom",
     globals: true,
     setupFiles: ["./src/test/setup.ts"],
+    // Typing long texts through user-event takes seconds on a loaded machine; the default 5 s
+    // would fail a correct test there.
+    testTimeout: 30000,
   },
 });

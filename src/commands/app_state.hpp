@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -72,16 +73,20 @@ struct SessionLocks {
     Guarded<SessionState>::Guard session;
 };
 
-// The session's credential list lent out with both mutexes held, so that a reply can be written from
-// the list as it stands instead of from a copy.
+// The session's credential list lent out with the mutexes its command took still held (both, or the
+// session's alone), so that a reply can be written from the list as it stands instead of from a copy.
 class LentCredentials {
 public:
-    explicit LentCredentials(SessionLocks locks) : locks_(std::move(locks)) {}
+    explicit LentCredentials(SessionLocks locks)
+        : db_(std::move(locks.db)), session_(std::move(locks.session)) {}
+    explicit LentCredentials(Guarded<SessionState>::Guard session) : session_(std::move(session)) {}
 
-    const std::vector<CredentialPlaintext>& list() const { return locks_.session->credential_cache; }
+    const std::vector<CredentialPlaintext>& list() const { return session_->credential_cache; }
 
 private:
-    SessionLocks locks_;
+    // In locking order: destruction releases the session first, then the database (when held).
+    std::optional<Guarded<database::Database>::Guard> db_;
+    Guarded<SessionState>::Guard session_;
 };
 
 // Takes over the opened database and pairs it with an empty session.

@@ -74,14 +74,13 @@ CommandResult<LentCredentials> cmd_verify_login_otp(std::string code, AppState& 
 
     auto session = state.session->lock();
     open_session(*session);
-    auto rows = database::list_credentials(*db);
-    if (!rows) {
+    auto loaded = load_credentials(*db, session->vault_key);
+    if (!loaded) {
         // The session stays open with the list it had.
-        return std::unexpected(CommandError::database(rows.error()).text());
+        return std::unexpected(CommandError::database(loaded.error()).text());
     }
-    std::vector<CredentialPlaintext> loaded = decrypt_all_credentials(std::move(*rows), session->vault_key);
     release_credentials(session->credential_cache);
-    session->credential_cache = std::move(loaded);
+    session->credential_cache = std::move(*loaded);
     return LentCredentials({std::move(db), std::move(session)});
 }
 

@@ -23,7 +23,8 @@ template <class T> using CommandResult = std::expected<T, std::string>;
 CommandResult<bool> cmd_has_vault(AppState& state);
 CommandResult<bool> cmd_get_session_status(AppState& state);
 CommandResult<std::nullptr_t> cmd_keep_alive(AppState& state);
-CommandResult<std::vector<CredentialPlaintext>> cmd_get_credentials(AppState& state);
+// The session's list, lent with the session mutex held as sign-in lends it (no copy is made).
+CommandResult<LentCredentials> cmd_get_credentials(AppState& state);
 CommandResult<std::nullptr_t> cmd_logout(AppState& state);
 
 // Vault creation and the set-up code check. The first returns the key URI.

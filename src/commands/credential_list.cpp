@@ -22,7 +22,7 @@ void release_credentials(std::vector<CredentialPlaintext>& list) {
     std::vector<CredentialPlaintext>().swap(list);
 }
 
-void append_credential(std::vector<CredentialPlaintext>& list, CredentialPlaintext record) {
+void make_room_for_one(std::vector<CredentialPlaintext>& list) {
     if (list.size() == list.capacity()) {
         std::vector<CredentialPlaintext> grown;
         grown.reserve(list.empty() ? 8 : list.size() * 2);
@@ -32,6 +32,10 @@ void append_credential(std::vector<CredentialPlaintext>& list, CredentialPlainte
         release_credentials(list);
         list.swap(grown);
     }
+}
+
+void append_credential(std::vector<CredentialPlaintext>& list, CredentialPlaintext record) {
+    make_room_for_one(list);
     list.push_back(std::move(record));
     wipe_credential(record);
 }

@@ -6,8 +6,13 @@
 
 namespace brindlex::commands {
 
+bool service_matches(LowerCaser& caser, std::string_view lowered_query, const CredentialPlaintext& record) {
+    return caser.lower(record.service).find(lowered_query) != std::string_view::npos;
+}
+
 bool service_matches(std::string_view lowered_query, const CredentialPlaintext& record) {
-    return lower_case(record.service).find(lowered_query) != std::string::npos;
+    LowerCaser caser;
+    return service_matches(caser, lowered_query, record);
 }
 
 CommandResult<std::vector<CredentialPlaintext>> cmd_search_credentials(std::string query, AppState& state) {
@@ -16,10 +21,11 @@ CommandResult<std::vector<CredentialPlaintext>> cmd_search_credentials(std::stri
         return refuse(open.error());
     }
     auto& session = *open;
-    const std::string lowered_query = lower_case(query);
+    LowerCaser caser;
+    const std::string lowered_query(caser.lower(query));
     std::vector<CredentialPlaintext> found;
     for (const CredentialPlaintext& record : session->credential_cache) {
-        if (service_matches(lowered_query, record)) {
+        if (service_matches(caser, lowered_query, record)) {
             found.push_back(record);
         }
     }

@@ -27,13 +27,12 @@ CommandResult<std::nullptr_t> cmd_keep_alive(AppState& state) {
     return nullptr;
 }
 
-CommandResult<std::vector<CredentialPlaintext>> cmd_get_credentials(AppState& state) {
+CommandResult<LentCredentials> cmd_get_credentials(AppState& state) {
     auto open = lock_session_if_open(state);
     if (!open) {
         return refuse(open.error());
     }
-    auto& session = *open;
-    return session->credential_cache;
+    return LentCredentials(std::move(*open));
 }
 
 CommandResult<std::nullptr_t> cmd_logout(AppState& state) {

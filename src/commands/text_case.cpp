@@ -4,19 +4,12 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <optional>
 #include <unicode/ucasemap.h>
 
 namespace brindlex::commands {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
-
-struct CaseMapCloser {
-    void operator()(UCaseMap* map) const { ucasemap_close(map); }
-};
-using CaseMap = std::unique_ptr<UCaseMap, CaseMapCloser>;
 
 // The text with each malformed sequence (as the reader splits them) replaced by U+FFFD, the way
 // ICU's own conversions replace them; `first_error` is where the first one starts.
@@ -30,48 +23,69 @@ std::string with_replacements(std::string_view text, std::size_t first_error) {
     return out;
 }
 
-// Well-formed text in one pass, so the final sigma sees its whole context; nothing when ICU cannot
-// take the text or its result (32-bit lengths, out of memory).
-std::optional<std::string> lower_well_formed(std::string_view text) {
+// Well-formed text in one pass, so the final sigma sees its whole context, written into `out`
+// (its storage reused); false when ICU cannot take the text or its result (no case map, 32-bit
+// lengths, out of memory).
+bool lower_well_formed(UCaseMap* map, std::string_view text, std::string& out) {
     constexpr std::size_t icu_limit = std::numeric_limits<std::int32_t>::max();
-    if (text.size() > icu_limit) {
-        return std::nullopt;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    const CaseMap map(ucasemap_open("", 0, &status)); // the root locale: no Turkish or Lithuanian rules
-    if (U_FAILURE(status)) {
-        return std::nullopt;
+    if (map == nullptr || text.size() > icu_limit) {
+        return false;
     }
     // Lowering seldom changes the length; a text that grows is mapped again into the size ICU asks for.
-    std::string out(text.size(), '\0');
+    out.resize(text.size());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         const std::int32_t needed =
-            ucasemap_utf8ToLower(map.get(), out.data(), static_cast<std::int32_t>(out.size()), text.data(),
+            ucasemap_utf8ToLower(map, out.data(), static_cast<std::int32_t>(out.size()), text.data(),
                                  static_cast<std::int32_t>(text.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.assign(static_cast<std::size_t>(needed), '\0');
+            out.resize(static_cast<std::size_t>(needed));
             continue;
         }
         if (U_FAILURE(status)) {
             break;
         }
         out.resize(static_cast<std::size_t>(needed));
-        return out;
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 } // namespace
 
-std::string lower_case(std::string_view text) {
+void LowerCaser::CaseMapCloser::operator()(UCaseMap* map) const {
+    ucasemap_close(map);
+}
+
+LowerCaser::LowerCaser() {
+    UErrorCode status = U_ZERO_ERROR;
+    UCaseMap* map = ucasemap_open("", 0, &status); // the root locale: no Turkish or Lithuanian rules
+    if (U_FAILURE(status)) {
+        ucasemap_close(map);
+        map = nullptr;
+    }
+    map_.reset(map);
+}
+
+LowerCaser::~LowerCaser() = default;
+
+std::string_view LowerCaser::lower(std::string_view text) {
     if (const auto error = base::first_utf8_error(text)) {
         std::string replaced = with_replacements(text, error->at);
-        auto lowered = lower_well_formed(replaced);
-        return lowered ? std::move(*lowered) : std::move(replaced);
+        if (!lower_well_formed(map_.get(), replaced, lowered_)) {
+            lowered_ = std::move(replaced);
+        }
+        return lowered_;
     }
-    auto lowered = lower_well_formed(text);
-    return lowered ? std::move(*lowered) : std::string(text);
+    if (!lower_well_formed(map_.get(), text, lowered_)) {
+        lowered_.assign(text);
+    }
+    return lowered_;
+}
+
+std::string lower_case(std::string_view text) {
+    LowerCaser caser;
+    return std::string(caser.lower(text));
 }
 
 } // namespace brindlex::commands

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+struct UCaseMap;
 
 namespace brindlex::commands {
 
@@ -11,5 +14,25 @@ namespace brindlex::commands {
 // for each maximal ill-formed subpart. ICU counts bytes in 32 bits: a text whose bytes or lowered
 // bytes would pass 2^31 - 1 is given back as it is, its malformed bytes replaced all the same.
 std::string lower_case(std::string_view text);
+
+// Lower-cases many texts one after another exactly as lower_case does each, with one ICU case map
+// and one result text for all of them (opening a case map costs more than lowering a short text).
+class LowerCaser {
+public:
+    LowerCaser();
+    ~LowerCaser();
+    LowerCaser(const LowerCaser&) = delete;
+    LowerCaser& operator=(const LowerCaser&) = delete;
+
+    // `text` lower-cased; the view is valid until the next call.
+    std::string_view lower(std::string_view text);
+
+private:
+    struct CaseMapCloser {
+        void operator()(UCaseMap* map) const;
+    };
+    std::unique_ptr<UCaseMap, CaseMapCloser> map_; // null when ICU could not open one
+    std::string lowered_;
+};
 
 } // namespace brindlex::commands

@@ -71,8 +71,13 @@ std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
         .created_at = now,
         .updated_at = now,
     };
-    if (auto saved = database::save_master_config(db, config); !saved) {
+    // Another program on the same vault may have created it since the caller looked.
+    auto saved = database::save_new_master_config(db, config);
+    if (!saved) {
         return std::unexpected(VaultError::database(saved.error()));
+    }
+    if (*saved == database::NewVaultRow::already_there) {
+        return std::unexpected(VaultError::already_exists());
     }
     return CreatedVault{crypto::totp_key_uri(secret.get()), std::move(*vault_key)};
 }
@@ -102,15 +107,13 @@ CommandResult<std::string> cmd_initialize_vault(std::string master_password_argu
     }
 
     auto db = state.db->lock();
-    if (auto existing = database::load_master_config(*db); existing) {
+    // Looked at before the costly derivations; create_vault looks again as it writes.
+    auto exists = database::master_config_exists(*db);
+    if (!exists) {
+        return std::unexpected(VaultError::database(exists.error()).text());
+    }
+    if (*exists) {
         return std::unexpected(VaultError::already_exists().text());
-    } else {
-        const database::EngineError* engine = existing.error().engine_error();
-        const bool no_vault = engine != nullptr && engine->is<database::NoRow>();
-        if (!no_vault) {
-            // A row that is there but cannot be read is still a vault: never write over it.
-            return std::unexpected(VaultError::database(existing.error()).text());
-        }
     }
 
     auto created = create_vault(*db, master_password.get());

@@ -19,7 +19,8 @@ struct CreatedVault {
 
 // Makes every secret of a new vault (salt, verifier, key, one-time-password secret, backup codes)
 // and writes the one master_config row; nothing else is written, so any failure leaves the
-// database as it was. The caller holds the database mutex and has checked that no vault exists.
+// database as it was. The caller holds the database mutex. The row is written only when no vault
+// exists as the write begins (another process may share the file): else the vault-exists refusal.
 std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
                                                      std::string_view master_password);
 

@@ -128,10 +128,12 @@ std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext
 
 namespace {
 
-// Opens one sealed field with a context that already holds the cipher and the key. `sealed` is
-// storage for the decoded bytes (they are not secret).
-std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text,
-                                                   std::vector<std::uint8_t>& sealed_bytes) {
+// Opens one sealed field with a context that already holds the cipher and the key, into `plaintext`
+// (its storage reused when it has room). `sealed` is storage for the decoded bytes (they are not
+// secret). On failure `plaintext` holds no meaning; open_keyed() below wipes it.
+std::expected<void, CryptoError> open_keyed_unwiped(EVP_CIPHER_CTX* context, std::string_view sealed_text,
+                                                    std::vector<std::uint8_t>& sealed_bytes,
+                                                    std::string& plaintext) {
     if (!base32_decode_into(sealed_text, sealed_bytes)) {
         return std::unexpected(CryptoError::invalid_encoding());
     }
@@ -150,20 +152,40 @@ std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std:
         OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, tag_size),
         OSSL_PARAM_construct_end(),
     };
-    std::string plaintext(length, '\0');
+    plaintext.resize(length);
     auto* out = reinterpret_cast<std::uint8_t*>(plaintext.data());
     int final_written = 0;
     const bool ok = EVP_DecryptInit_ex2(context, nullptr, nullptr, sealed_bytes.data(), tag_params) == 1 &&
                     update_all(context, out, ciphertext, length, false) &&
                     EVP_DecryptFinal_ex(context, out + length, &final_written) == 1 && final_written == 0;
     if (!ok) {
-        // Bytes that failed authentication never leave this function.
-        OPENSSL_cleanse(plaintext.data(), plaintext.size());
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
     if (const auto bad = base::first_utf8_error(plaintext)) {
-        OPENSSL_cleanse(plaintext.data(), plaintext.size());
         return std::unexpected(CryptoError::decryption(fmt::format("UTF-8 inválido en el byte {}", bad->at)));
+    }
+    return {};
+}
+
+// As open_keyed_unwiped(); on failure `plaintext` is wiped to its capacity and left empty, so that
+// neither bytes that failed authentication nor what the text held before stay behind.
+std::expected<void, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text,
+                                            std::vector<std::uint8_t>& sealed_bytes, std::string& plaintext) {
+    auto opened = open_keyed_unwiped(context, sealed_text, sealed_bytes, plaintext);
+    if (!opened) {
+        plaintext.resize(plaintext.capacity());
+        OPENSSL_cleanse(plaintext.data(), plaintext.size());
+        plaintext.clear();
+    }
+    return opened;
+}
+
+// open_keyed into a text of its own.
+std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text,
+                                                   std::vector<std::uint8_t>& sealed_bytes) {
+    std::string plaintext;
+    if (auto opened = open_keyed(context, sealed_text, sealed_bytes, plaintext); !opened) {
+        return std::unexpected(std::move(opened.error()));
     }
     return plaintext;
 }
@@ -212,6 +234,13 @@ std::expected<std::string, CryptoError> FieldOpener::open(std::string_view seale
         return std::unexpected(CryptoError::decryption(cipher_failure()));
     }
     return open_keyed(keyed_->context.get(), sealed, keyed_->sealed_bytes);
+}
+
+std::expected<void, CryptoError> FieldOpener::open_into(std::string_view sealed, std::string& plaintext) {
+    if (!keyed_) {
+        return std::unexpected(CryptoError::decryption(cipher_failure()));
+    }
+    return open_keyed(keyed_->context.get(), sealed, keyed_->sealed_bytes, plaintext);
 }
 
 } // namespace brindlex::crypto

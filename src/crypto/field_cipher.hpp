@@ -53,6 +53,9 @@ public:
     FieldOpener& operator=(const FieldOpener&) = delete;
 
     std::expected<std::string, CryptoError> open(std::string_view sealed);
+    // The same, written into `plaintext` (its storage reused when it has room). On failure
+    // `plaintext` is wiped to its capacity and left empty.
+    std::expected<void, CryptoError> open_into(std::string_view sealed, std::string& plaintext);
 
 private:
     // The cipher keyed for opening, and storage reused for each field's decoded bytes.

@@ -3,10 +3,12 @@
 #include "base/clock.hpp"
 #include "database/row_readers.hpp"
 #include "database/statement_texts.hpp"
+#include "database/whole_vault_read.hpp"
 
 #include <initializer_list>
 #include <span>
 #include <sqlite3.h>
+#include <type_traits>
 #include <utility>
 
 namespace brindlex::database {
@@ -49,17 +51,21 @@ std::expected<void, DbError> run_on_existing_row(Database& db, std::string_view 
 
 // Prepares a query and hands it to `read`; the statement is finalised when this returns.
 template <class Read> auto query(Database& db, std::string_view sql, Read read) {
-    using Result = decltype(read(std::declval<Statement&>()));
-    using Value = typename Result::value_type;
+    using Value = typename decltype(read(std::declval<Statement&>()))::value_type;
+    using Result = std::expected<Value, DbError>;
     auto statement = prepare(db.handle(), sql);
     if (!statement) {
-        return std::expected<Value, DbError>(std::unexpect, wrap(std::move(statement.error())));
+        return Result(std::unexpect, wrap(std::move(statement.error())));
     }
     auto value = read(*statement);
     if (!value) {
-        return std::expected<Value, DbError>(std::unexpect, wrap(std::move(value.error())));
+        return Result(std::unexpect, wrap(std::move(value.error())));
     }
-    return std::expected<Value, DbError>(std::move(*value));
+    if constexpr (std::is_void_v<Value>) {
+        return Result();
+    } else {
+        return Result(std::move(*value));
+    }
 }
 
 // Drops the count of changed rows where nobody looks at it.
@@ -107,6 +113,13 @@ template <class Group> std::expected<void, DbError> in_transaction(Database& db,
     return done;
 }
 
+// How many rows a full read of the credentials should make room for: the count just before it. Rows
+// added or deleted in between are still read as they are, and a count that fails sizes nothing.
+std::size_t expected_credential_rows(Database& db) {
+    auto count = count_credentials(db);
+    return count && *count > 0 ? static_cast<std::size_t>(*count) : 0;
+}
+
 } // namespace
 
 std::expected<void, DbError> save_master_config(Database& db, const MasterConfig& config) {
@@ -118,6 +131,37 @@ std::expected<void, DbError> save_master_config(Database& db, const MasterConfig
 
 std::expected<MasterConfig, DbError> load_master_config(Database& db) {
     return query(db, sql::load_master_config, [](Statement& s) { return map_master_config_row(s); });
+}
+
+std::expected<bool, DbError> master_config_exists(Database& db) {
+    auto existing = load_master_config(db);
+    if (existing) {
+        return true;
+    }
+    const EngineError* engine = existing.error().engine_error();
+    if (engine != nullptr && engine->is<NoRow>()) {
+        return false;
+    }
+    return std::unexpected(std::move(existing.error()));
+}
+
+std::expected<NewVaultRow, DbError> save_new_master_config(Database& db, const MasterConfig& config) {
+    NewVaultRow outcome = NewVaultRow::already_there;
+    auto done = in_transaction(db, [&]() -> std::expected<void, DbError> {
+        auto exists = master_config_exists(db);
+        if (!exists) {
+            return std::unexpected(std::move(exists.error()));
+        }
+        if (*exists) {
+            return {};
+        }
+        outcome = NewVaultRow::written;
+        return save_master_config(db, config);
+    });
+    if (!done) {
+        return std::unexpected(std::move(done.error()));
+    }
+    return outcome;
 }
 
 std::expected<std::int64_t, DbError> insert_credential(Database& db, const CredentialEncrypted& credential) {
@@ -169,7 +213,22 @@ std::expected<std::vector<Collection>, DbError> list_collections(Database& db) {
 }
 
 std::expected<std::vector<CredentialEncrypted>, DbError> list_credentials(Database& db) {
-    return query(db, sql::list_credentials, [](Statement& s) { return collect_credentials(s); });
+    const WholeVaultRead sized(db);
+    const std::size_t expected_rows = expected_credential_rows(db);
+    return query(db, sql::list_credentials,
+                 [&](Statement& s) { return collect_credentials(s, expected_rows); });
+}
+
+std::expected<std::int64_t, DbError> count_credentials(Database& db) {
+    return query(db, sql::count_credentials, [](Statement& s) { return map_count_row(s); });
+}
+
+std::expected<void, DbError> read_credentials(Database& db, const std::function<void(std::size_t)>& expect,
+                                              const std::function<void(const CredentialEncrypted&)>& visit) {
+    const WholeVaultRead sized(db);
+    expect(expected_credential_rows(db));
+    CredentialEncrypted row;
+    return query(db, sql::list_credentials, [&](Statement& s) { return visit_credentials(s, row, visit); });
 }
 
 std::expected<void, DbError> delete_collection(Database& db, std::int64_t id) {

@@ -85,27 +85,41 @@ template <class Map> auto read_single_row(Statement& statement, Map map) -> decl
     return map(statement);
 }
 
-// Steps every row, reading each with `map`; the first failure discards everything read so far.
-template <class Record, class Map>
-std::expected<std::vector<Record>, EngineError> read_all_rows(Statement& statement, Map map) {
+// Steps every row of a statement without parameters, handing each to `on_row`; the first failure,
+// of a step or of `on_row`, ends the read with that error.
+template <class OnRow> std::expected<void, EngineError> step_every_row(Statement& statement, OnRow on_row) {
     if (auto bound = bind_all(statement, {}); !bound) {
         return std::unexpected(std::move(bound.error()));
     }
     const ResetOnExit reset(statement);
-    std::vector<Record> records;
     for (;;) {
         auto has_row = step(statement);
         if (!has_row) {
             return std::unexpected(std::move(has_row.error()));
         }
         if (!*has_row) {
-            return records;
+            return {};
         }
-        // Each row is read in its place in the list; a failed row is dropped with the whole list.
-        if (auto read = map(statement, records.emplace_back()); !read) {
+        if (auto read = on_row(statement); !read) {
             return std::unexpected(std::move(read.error()));
         }
     }
+}
+
+// Steps every row, reading each with `map`; the first failure discards everything read so far.
+// Room for `expected_rows` is made at once, so the list is not moved as it grows.
+template <class Record, class Map>
+std::expected<std::vector<Record>, EngineError> read_all_rows(Statement& statement, Map map,
+                                                              std::size_t expected_rows) {
+    std::vector<Record> records;
+    records.reserve(expected_rows);
+    // Each row is read in its place in the list; a failed row is dropped with the whole list.
+    auto read =
+        step_every_row(statement, [&](const Statement& row) { return map(row, records.emplace_back()); });
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    return records;
 }
 
 // Reads the columns of one row in order, position 0 first. After the first column that does not fit,
@@ -230,7 +244,8 @@ std::expected<void, EngineError> read_optional_text_into(const Statement& statem
     if (found != StorageClass::Text) {
         return std::unexpected(invalid_type(statement, index, found));
     }
-    return text_into(statement, index, out.emplace());
+    // A text already there keeps its storage for the new one.
+    return text_into(statement, index, out ? *out : out.emplace());
 }
 
 std::expected<bool, EngineError> read_flag(const Statement& statement, int index) {
@@ -256,12 +271,32 @@ std::expected<bool, EngineError> map_favorite_row(Statement& statement, std::int
     return read_single_row(statement, [](const Statement& row) { return read_flag(row, 0); });
 }
 
-std::expected<std::vector<CredentialEncrypted>, EngineError> collect_credentials(Statement& statement) {
-    return read_all_rows<CredentialEncrypted>(statement, map_credential_row);
+std::expected<std::int64_t, EngineError> map_count_row(Statement& statement) {
+    if (auto bound = bind_all(statement, {}); !bound) {
+        return std::unexpected(std::move(bound.error()));
+    }
+    return read_single_row(statement, [](const Statement& row) { return read_integer(row, 0); });
+}
+
+std::expected<std::vector<CredentialEncrypted>, EngineError> collect_credentials(Statement& statement,
+                                                                                 std::size_t expected_rows) {
+    return read_all_rows<CredentialEncrypted>(statement, map_credential_row, expected_rows);
+}
+
+std::expected<void, EngineError>
+visit_credentials(Statement& statement, CredentialEncrypted& row,
+                  const std::function<void(const CredentialEncrypted&)>& visit) {
+    return step_every_row(statement, [&](const Statement& current) -> std::expected<void, EngineError> {
+        if (auto read = map_credential_row(current, row); !read) {
+            return read;
+        }
+        visit(row);
+        return {};
+    });
 }
 
 std::expected<std::vector<Collection>, EngineError> collect_collections(Statement& statement) {
-    return read_all_rows<Collection>(statement, map_collection_row);
+    return read_all_rows<Collection>(statement, map_collection_row, 0);
 }
 
 } // namespace brindlex::database

@@ -4,8 +4,10 @@
 #include "database/rows.hpp"
 #include "database/sqlite_handle.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +34,20 @@ std::expected<MasterConfig, EngineError> map_master_config_row(Statement& statem
 // A prepared read_favorite statement; binds `id` as ?1 -> the flag, or NoRow.
 std::expected<bool, EngineError> map_favorite_row(Statement& statement, std::int64_t id);
 
-// A prepared list_credentials statement (no parameters) -> every row, in row order.
-std::expected<std::vector<CredentialEncrypted>, EngineError> collect_credentials(Statement& statement);
+// A prepared count_credentials statement (no parameters) -> the count it answers.
+std::expected<std::int64_t, EngineError> map_count_row(Statement& statement);
+
+// A prepared list_credentials statement (no parameters) -> every row, in row order. Room for
+// `expected_rows` is made before the first row.
+std::expected<std::vector<CredentialEncrypted>, EngineError>
+collect_credentials(Statement& statement, std::size_t expected_rows = 0);
+
+// A prepared list_credentials statement (no parameters): reads each row in turn into `row`, whose
+// texts keep their storage from one row to the next, and hands it to `visit`. The first failure, of
+// a step or of a row, ends the read; the rows before it have been visited.
+std::expected<void, EngineError>
+visit_credentials(Statement& statement, CredentialEncrypted& row,
+                  const std::function<void(const CredentialEncrypted&)>& visit);
 
 // A prepared list_collections statement (no parameters) -> every row, in row order.
 std::expected<std::vector<Collection>, EngineError> collect_collections(Statement& statement);

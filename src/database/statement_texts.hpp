@@ -43,6 +43,9 @@ inline constexpr std::string_view list_credentials =
     "SELECT id, service, username_encrypted, password_encrypted, url_encrypted, notes_encrypted, favorite, "
     "collection, created_at, updated_at \n         FROM credentials ORDER BY service ASC";
 
+// The number of stored credentials, for sizing what a full read fills before it runs.
+inline constexpr std::string_view count_credentials = "SELECT count(*) FROM credentials";
+
 inline constexpr std::string_view clear_collection_from_credentials =
     "UPDATE credentials SET collection = NULL WHERE collection = (SELECT name FROM collections WHERE id = "
     "?1)";
@@ -55,11 +58,19 @@ inline constexpr std::string_view rename_collection = "UPDATE collections SET na
 inline constexpr std::string_view repoint_credentials_collection =
     "UPDATE credentials SET collection = ?1 WHERE collection = ?2";
 
-// The two-statement collection changes run inside one write transaction, taken at its start so that
-// no other writer can come between the two statements.
+// The two-statement collection changes, and the vault-exists check with the write of a new vault, run
+// inside one write transaction, taken at its start so that no other writer can come between the two
+// statements.
 inline constexpr std::string_view begin_immediate = "BEGIN IMMEDIATE";
 inline constexpr std::string_view commit = "COMMIT";
 inline constexpr std::string_view rollback = "ROLLBACK";
+
+// The engine's sizing around a read of the whole vault (whole_vault_read.hpp). Each reads its value;
+// the last two, followed by "=" and a number, set it.
+inline constexpr std::string_view page_count = "PRAGMA page_count";
+inline constexpr std::string_view page_size = "PRAGMA page_size";
+inline constexpr std::string_view mmap_size = "PRAGMA mmap_size";
+inline constexpr std::string_view cache_size = "PRAGMA cache_size";
 
 // Run once per open, each as a batch of its own.
 inline constexpr std::string_view journal_mode_wal = "PRAGMA journal_mode=WAL;";

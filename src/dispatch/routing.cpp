@@ -117,7 +117,7 @@ constexpr std::array<Route, 21> table{{
     {"cmd_keep_alive", &route<&commands::cmd_keep_alive, &channel::reply_null>},
     {"cmd_add_credential",
      &route<&commands::cmd_add_credential, &channel::reply_credential, Credential<"req">>},
-    {"cmd_get_credentials", &route<&commands::cmd_get_credentials, &channel::reply_credentials>},
+    {"cmd_get_credentials", &route<&commands::cmd_get_credentials, &channel::reply_lent_credentials>},
     {"cmd_toggle_favorite", &route<&commands::cmd_toggle_favorite, &channel::reply_flag, Id<"id">>},
     {"cmd_get_collections", &route<&commands::cmd_get_collections, &channel::reply_collection_counts>},
     {"cmd_initialize_vault",

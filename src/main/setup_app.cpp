@@ -9,6 +9,18 @@
 #include <vector>
 
 namespace brindlex::app {
+namespace {
+
+// The start-up failure of a mode that stays open to other accounts, naming the step that met it.
+std::optional<StartupFailure> refusal_of(const std::expected<void, PrivateModeError>& made,
+                                         std::source_location where = std::source_location::current()) {
+    if (made) {
+        return std::nullopt;
+    }
+    return StartupFailure{private_mode_error_text(made.error()), where};
+}
+
+} // namespace
 
 std::filesystem::path choose_profile_folder(std::optional<std::string_view> home,
                                             std::optional<std::string_view> account_home) {
@@ -56,7 +68,9 @@ std::expected<database::Database, StartupFailure> open_vault_database(const std:
         return std::unexpected(StartupFailure{"Ruta de BD inválida", std::source_location::current()});
     }
     // Before the engine opens anything, so that the side files it creates copy a private mode.
-    tighten_vault_modes(folder);
+    if (auto failure = refusal_of(make_vault_private(folder, VaultConnection::not_open))) {
+        return std::unexpected(std::move(*failure));
+    }
     create_private_file(vault);
     auto database = database::open_database(vault_text);
     if (!database) {
@@ -65,8 +79,10 @@ std::expected<database::Database, StartupFailure> open_vault_database(const std:
                                               std::source_location::current()});
     }
     // The engine forces the database file's mode onto the side files it has just created, past the
-    // file-mode mask; that mode stays wide when another account owns the file and refused the change.
-    tighten_vault_modes(folder);
+    // file-mode mask: a vault.db its owner made read-only leaves them read-only too.
+    if (auto failure = refusal_of(make_vault_private(folder, VaultConnection::open))) {
+        return std::unexpected(std::move(*failure));
+    }
     return std::move(*database);
 }
 

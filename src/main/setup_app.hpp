@@ -29,7 +29,8 @@ std::filesystem::path profile_folder();
 // Creates `.brindlex` under `profile` (with missing parents) and opens `vault.db` in it, the folder
 // and the vault's files for their owner alone (created so, and tightened when found wider).
 // Failures: "No se pudo crear la carpeta del vault: <cause>", "Ruta de BD inválida",
-// "No se pudo inicializar la base de datos: <DbInitError>".
+// "No se pudo proteger la carpeta del vault: …" or "… el archivo del vault: …" (a mode that stays open
+// to other accounts, see make_vault_private), "No se pudo inicializar la base de datos: <DbInitError>".
 std::expected<database::Database, StartupFailure> open_vault_database(const std::filesystem::path& profile);
 
 } // namespace brindlex::app

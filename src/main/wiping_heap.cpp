@@ -3,18 +3,41 @@
 // containers (the JSON reader's token buffer, a string that grows, a list that moves its records);
 // wiping on release reaches all of them, whoever owns the buffer, without each holder having to
 // remember. Linked into the programs only, as an object of its own.
+//
+// Large blocks (the session's credential list, the reply that carries it) are offered to the kernel
+// for huge pages: filling one then costs a fault for every 2 MiB rather than for every 4 KiB page,
+// as the key derivation's working memory does.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
 #include <openssl/crypto.h>
+#include <sys/mman.h>
 
 namespace {
+
+constexpr std::uintptr_t huge_page_size = std::uintptr_t{2} << 20;
+
+// Marks the whole huge pages inside a large block as wanted huge. Where the kernel has transparent
+// huge pages off, or the block holds no whole huge page, nothing changes.
+void offer_huge_pages(void* block, std::size_t size) {
+    if (size < 2 * huge_page_size) {
+        return;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + huge_page_size - 1) & ~(huge_page_size - 1);
+    const std::uintptr_t end = (start + size) & ~(huge_page_size - 1);
+    if (begin < end) {
+        static_cast<void>(::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE));
+    }
+}
 
 void* allocate(std::size_t size) {
     for (;;) {
         if (void* block = std::malloc(size == 0 ? 1 : size)) {
+            offer_huge_pages(block, size);
             return block;
         }
         std::new_handler handler = std::get_new_handler();

@@ -3,6 +3,7 @@
 #include "shell/page_script.hpp"
 #include "shell/runtime.hpp"
 
+#include <chrono>
 #include <cstring>
 #include <openssl/crypto.h>
 
@@ -10,8 +11,15 @@ namespace brindlex::shell {
 
 namespace {
 
-// The page normally reports its theme well within this; past it the window shows without waiting.
+// The page normally reports its theme well within this of a step of its load; a load that makes no
+// step for this long shows the window without waiting.
 constexpr guint reveal_fallback_ms = 3000;
+
+// A web process that ends (a crash, the memory limit, a kill) leaves the view without a page; it is
+// loaded again this often within a minute. Past that the run fails: a page that cannot be kept
+// alive is no use to the user.
+constexpr std::size_t web_process_restarts = 3;
+constexpr std::chrono::seconds web_process_restart_window{60};
 
 // The page's message text as WebKit hands it over. It can carry a master password or a credential,
 // so it is wiped before its memory goes back to the allocator; nothing else of ours copies it.
@@ -43,7 +51,8 @@ private:
 
 std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtime& runtime,
                                                                           const WindowLayout& layout) {
-    auto self = std::make_unique<MainWindow>(Key{}, runtime);
+    auto self =
+        std::make_unique<MainWindow>(Key{}, runtime, std::string(channel::own_origin) + "/" + layout.page);
     const bool automation = runtime.settings.automation;
 
     self->content_manager_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -90,8 +99,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
 
     // The load starts WebKit's web process, the longest step of start-up: it goes first, and the
     // window is built while that process starts.
-    const std::string page = std::string(channel::own_origin) + "/" + layout.page;
-    webkit_web_view_load_uri(view, page.c_str());
+    webkit_web_view_load_uri(view, self->page_.c_str());
 
     GtkWidget* window = gtk_application_window_new(runtime.application);
     self->window_ = GTK_WINDOW(window);
@@ -124,6 +132,10 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtim
         self->reveal_->show_when_ready(self->window_, reveal_fallback_ms);
     }
     return self;
+}
+
+MainWindow::MainWindow(Key, Runtime& runtime, std::string page)
+    : runtime_(runtime), page_(std::move(page)), restarts_(web_process_restarts, web_process_restart_window) {
 }
 
 MainWindow::~MainWindow() {
@@ -198,9 +210,26 @@ gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionReque
     return TRUE;
 }
 
-void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                           gpointer) {
+// The page is loaded again in a new web process. The native side keeps its state, the session
+// included; the page's start sequence then decides what to show, as after any reload. The channel
+// script and the theme script stay in the view's content manager, so WebKit injects them into the
+// new page at document start, with the same token. No reply can reach the new page for a message
+// of the old one: each command is answered before its message handler returns, so every reply for
+// the old page was sent to the old process before its end was reported here.
+void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
+    auto& self = *static_cast<MainWindow*>(data);
     g_warning("the page's web process ended (reason %d)", static_cast<int>(reason));
+    if (self.window_ == nullptr) {
+        return; // the window is closing; nothing to show the page in
+    }
+    if (!self.restarts_.take(RestartBudget::Clock::now())) {
+        self.runtime_.fail(ShellError{"el proceso web de la página terminó " +
+                                      std::to_string(self.restarts_.restarts() + 1) + " veces en un minuto"});
+        return;
+    }
+    g_message("loading the page again in a new web process");
+    webkit_web_view_load_uri(view, self.page_.c_str());
 }
 
 // The page (window.close()) or the driver asked to close the view: close its window, which ends

@@ -4,6 +4,7 @@
 // the GTK and WebKit callbacks through their user data.
 
 #include "shell/gobject_ptr.hpp"
+#include "shell/restart_budget.hpp"
 #include "shell/shell.hpp"
 #include "shell/view_responder.hpp"
 #include "shell/window_reveal.hpp"
@@ -42,7 +43,7 @@ private:
     struct Key {};
 
 public:
-    MainWindow(Key, Runtime& runtime) : runtime_(runtime) {}
+    MainWindow(Key, Runtime& runtime, std::string page);
 
 private:
     static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
@@ -57,6 +58,8 @@ private:
     static void on_destroy(GtkWidget* widget, gpointer data);
 
     Runtime& runtime_;
+    std::string page_; // the address the view loads first, and again after its web process ended
+    RestartBudget restarts_;
     GtkWindow* window_ = nullptr; // owned by GTK's list of toplevels; null once destroyed
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GObjectPtr<WebKitWebView> view_;

@@ -4,6 +4,8 @@
 // page comes from the private origin brindlex://localhost/, served by the context's page service;
 // an injected page script carries the per-run channel token; every page message goes through the
 // channel's acceptance to the invoke handler, and replies run in the page that sent the message.
+// When the page's web process ends, the page is loaded again in a new one, a bounded number of
+// times; the state registered by the set-up hook stays.
 //
 // This header is free of GTK and WebKit so start-up code can use it without their headers.
 

@@ -72,8 +72,17 @@ void WindowReveal::show_when_ready(GtkWindow* window, guint fallback_ms) {
     g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     waiting_ = true;
-    fallback_ = g_timeout_add(fallback_ms, on_fallback, this);
+    fallback_ms_ = fallback_ms;
+    arm_fallback();
+}
+
+void WindowReveal::arm_fallback() {
+    if (fallback_ != 0) {
+        g_source_remove(fallback_);
+    }
+    fallback_ = g_timeout_add(fallback_ms_, on_fallback, this);
 }
 
 void WindowReveal::paint_background() {
@@ -136,6 +145,16 @@ gboolean WindowReveal::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, G
 void WindowReveal::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                              gpointer data) {
     static_cast<WindowReveal*>(data)->show("the web process ended");
+}
+
+// A page on its way reports soon after a step of its load, and on a busy machine the whole load can
+// take longer than the wait: the wait counts from the last step, so the window is not shown in the
+// base set while the report is still coming.
+void WindowReveal::on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer data) {
+    auto& self = *static_cast<WindowReveal*>(data);
+    if (self.waiting_) {
+        self.arm_fallback();
+    }
 }
 
 gboolean WindowReveal::on_fallback(gpointer data) {

@@ -23,19 +23,21 @@ public:
     WindowReveal(const WindowReveal&) = delete;
     WindowReveal& operator=(const WindowReveal&) = delete;
 
-    // Shows `window`, which holds the view, when the page reports, or at the latest after
-    // `fallback_ms`.
+    // Shows `window`, which holds the view, when the page reports, or once its load has made no
+    // step for `fallback_ms`.
     void show_when_ready(GtkWindow* window, guint fallback_ms);
 
 private:
     void paint_background();
     void show(const char* reason);
+    void arm_fallback();
 
     static void on_theme(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer data);
     static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
                                    gpointer data);
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer data);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
     static gboolean on_fallback(gpointer data);
     static void on_window_destroy(GtkWidget* widget, gpointer data);
     static void on_realize(GtkWidget* widget, gpointer data);
@@ -47,6 +49,7 @@ private:
     bool dark_ = false;
     bool waiting_ = false;
     guint fallback_ = 0;
+    guint fallback_ms_ = 0;
 };
 
 } // namespace brindlex::shell

@@ -10,9 +10,24 @@
 namespace brindlex::channel {
 namespace {
 
-TEST(PageOrigin, TheSchemeIsTheOriginsOwn) {
-    EXPECT_EQ(own_origin, "brindlex://localhost");
-    EXPECT_EQ(own_scheme, "brindlex");
+// The shell registers own_scheme with WebKit, which reports every address it shows with its scheme
+// in lower case, and loads own_origin + "/" + page. A scheme WebKit handles itself cannot be
+// registered, and one spelt with a capital would make every page of ours foreign to the channel.
+TEST(PageOrigin, TheRegisteredSchemeIsAFreeLowerCaseOneWhoseAddressesAreOurs) {
+    ASSERT_FALSE(own_scheme.empty());
+    EXPECT_TRUE(own_scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") ==
+                    std::string_view::npos &&
+                own_scheme.front() >= 'a' && own_scheme.front() <= 'z')
+        << own_scheme;
+    for (const std::string_view builtin : {"http", "https", "file", "data", "about", "blob", "javascript",
+                                           "ws", "wss", "resource", "webkit-pdfjs-viewer"}) {
+        EXPECT_NE(own_scheme, builtin);
+    }
+    const std::string scheme(own_scheme);
+    EXPECT_TRUE(is_own_origin(scheme + "://localhost/index.html"));
+    EXPECT_EQ(origin_of(std::string(own_origin) + "/index.html"), own_origin);
+    EXPECT_TRUE(is_own_origin(std::string(own_origin) + "/index.html"));
+    EXPECT_FALSE(is_own_origin(scheme + "://elsewhere/index.html"));
 }
 
 TEST(PageOrigin, OnlyTheExactSchemeAndHostWithNothingInBetweenAreOurs) {

@@ -3,6 +3,7 @@
 #include "commands/text_case.hpp"
 #include "commands/vault_fixture.hpp"
 #include "crypto/field_cipher.hpp"
+#include "support/opened_list.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -157,7 +158,7 @@ TEST_F(Search, CaseDoesNotMatter) {
 }
 
 TEST_F(Search, TheEmptyQueryReturnsTheWholeListInItsOrder) {
-    EXPECT_EQ(cmd_search_credentials("", state_), cmd_get_credentials(state_));
+    EXPECT_EQ(cmd_search_credentials("", state_), testing::get_credentials_copy(state_));
 }
 
 TEST_F(Search, OnlyTheServiceIsSearched) {
@@ -173,12 +174,12 @@ TEST_F(Search, OnlyTheServiceIsSearched) {
 }
 
 TEST_F(Search, ResultsAreCopiesAndTheListIsUnchanged) {
-    const auto before = cmd_get_credentials(state_).value();
+    const auto before = testing::get_credentials_copy(state_).value();
     const auto found = cmd_search_credentials("banco", state_).value();
     ASSERT_EQ(found.size(), 1u);
     ASSERT_TRUE(cmd_delete_credential(found[0].id, state_).has_value());
     EXPECT_EQ(found[0].service, "Banco");
-    EXPECT_EQ(cmd_get_credentials(state_).value().size(), before.size() - 1);
+    EXPECT_EQ(testing::get_credentials_copy(state_).value().size(), before.size() - 1);
 }
 
 TEST_F(CommandTest, SearchRefusesWhileTheSessionIsNotOpen) {

@@ -281,6 +281,55 @@ TEST_F(PlainLeftovers, GrowingTheListWipesTheStorageItLeaves) {
     expect_list_matches_fresh_load();
 }
 
+TEST_F(PlainLeftovers, SigningInWipesWhatItOpensAndDoesNotKeep) {
+    // A row whose address or notes do not open is opened up to that field and then dropped; a row that
+    // cannot be read ends the load, and every record opened before it is dropped with the load.
+    const struct {
+        const char* name;
+        const char* damage; // to the marked row; none: a row that cannot be read sorts after it
+        bool loads;
+    } cases[] = {
+        {"an address that does not open", "url_encrypted = 'no-es-base32'", true},
+        {"notes that do not open", "notes_encrypted = 'no-es-base32'", true},
+        {"a later row that cannot be read", nullptr, false},
+    };
+    for (const NamedSecrets& layout : layouts) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + c.name);
+            testing::exec_sql(state_, "DELETE FROM credentials");
+            open_session();
+            const std::string marked = next_service();
+            add_with(marked, *layout.secrets);
+            add_with(next_service(), short_values); // a row that opens, after the marked one
+            if (c.damage != nullptr) {
+                testing::exec_sql(state_, std::string("UPDATE credentials SET ") + c.damage +
+                                              " WHERE service = '" + marked + "'");
+            } else {
+                testing::exec_sql(state_,
+                                  "INSERT INTO credentials (service, username_encrypted, password_encrypted, "
+                                  "favorite, created_at, updated_at) VALUES ('Zeta', 'x', 'y', 'sí', 1, 1)");
+            }
+            const auto listed_before = testing::snapshot_session(state_).credential_cache;
+            const std::string code = testing::current_code(secrets_.otp_secret);
+            // Where the load fails, the session keeps its list, the marked record with it.
+            expect_wiped(
+                {layout.secrets},
+                [&] {
+                    const auto opened = cmd_verify_login_otp(code, state_);
+                    EXPECT_EQ(opened.has_value(), c.loads);
+                },
+                c.loads);
+            const auto listed_after = testing::snapshot_session(state_).credential_cache;
+            if (c.loads) {
+                ASSERT_EQ(listed_after.size(), 1u);
+                EXPECT_EQ(listed_after[0].username, short_values.username);
+            } else {
+                EXPECT_EQ(listed_after, listed_before);
+            }
+        }
+    }
+}
+
 TEST_F(PlainLeftovers, CollectionWorkAndSignOutLeaveNoSecretBehind) {
     ASSERT_TRUE(cmd_create_collection("Casa", "#112233", state_).has_value());
     const std::int64_t collection = cmd_get_all_collections(state_).value().front().id;

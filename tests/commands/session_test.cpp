@@ -4,8 +4,11 @@
 #include "support/opened_list.hpp"
 #include "support/vault_key_bytes.hpp"
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace brindlex::commands {
@@ -76,17 +79,32 @@ TEST_F(CommandTest, TheCodeOpensTheSessionAndTheListIsReturnedAsGetCredentialsGi
     EXPECT_EQ(opened[0].service, "Alfa");
     EXPECT_EQ(opened[1].service, "Zeta");
     EXPECT_EQ(cmd_get_session_status(state_), true);
-    EXPECT_EQ(cmd_get_credentials(state_), opened);
+    EXPECT_EQ(testing::get_credentials_copy(state_), opened);
     EXPECT_EQ(snapshot_session(state_).login_time, test_now + 5);
 }
 
-TEST_F(CommandTest, ListsHandedOutAreCopies) {
+TEST_F(CommandTest, TheListIsLentAsTheSessionHoldsItWithTheSessionMutexAlone) {
     open_session();
     const auto first = add("Correo");
-    const auto before = cmd_get_credentials(state_).value();
+    const std::vector<CredentialPlaintext>* own = nullptr;
+    {
+        auto session = state_.session->lock();
+        own = &session->credential_cache;
+    }
+    {
+        std::optional lent = cmd_get_credentials(state_);
+        ASSERT_TRUE(lent->has_value());
+        EXPECT_EQ(&(*lent)->list(), own) << "a copy rather than the session's own list";
+        EXPECT_EQ((*lent)->list(), std::vector<CredentialPlaintext>{first});
+        // The database stays free while the list is lent: another thread takes its mutex at once (and,
+        // were it held, once the list is given back below).
+        auto database_taken = std::async(std::launch::async, [this] { auto db = state_.db->lock(); });
+        EXPECT_EQ(database_taken.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        lent.reset();
+    }
+    // Given back: the session's next command runs, and the next lending shows its change.
     ASSERT_TRUE(cmd_toggle_favorite(first.id, state_).has_value());
-    EXPECT_FALSE(before[0].favorite);
-    EXPECT_TRUE(cmd_get_credentials(state_).value()[0].favorite);
+    EXPECT_TRUE(testing::get_credentials_copy(state_).value()[0].favorite);
 }
 
 TEST_F(CommandTest, LogoutEmptiesTheSessionFromEveryState) {

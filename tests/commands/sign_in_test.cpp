@@ -225,7 +225,19 @@ TEST_F(CommandTest, OpeningLeavesOutRowsThatDoNotOpenAndKeepsServiceOrder) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].service, "Azul");
     EXPECT_EQ(opened[1].service, "Correo");
-    EXPECT_EQ(cmd_get_credentials(state_), opened);
+    EXPECT_EQ(testing::get_credentials_copy(state_), opened);
+}
+
+TEST_F(CommandTest, TheOpenedListIsSizedOnceForTheStoredRows) {
+    open_session();
+    for (int i = 0; i < 20; ++i) {
+        add("Servicio " + std::to_string(i));
+    }
+    const auto opened = open_session();
+    ASSERT_EQ(opened.size(), 20u);
+    auto session = state_.session->lock();
+    // A list that grew row by row would have room beyond its last record.
+    EXPECT_EQ(session->credential_cache.capacity(), 20u);
 }
 
 TEST_F(CommandTest, AMissingRowWhileTheCodeIsCheckedIsAStorageError) {

@@ -80,16 +80,32 @@ const std::string_view pieces[] = {"A",
                                    "\xF4\x90\x80\x80",
                                    "\xF5"};
 
+// Up to `most` pieces in a random order.
+std::string random_text(std::mt19937& random, int most) {
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::string text;
+    for (int i = std::uniform_int_distribution<int>(0, most)(random); i > 0; --i) {
+        text += pieces[piece(random)];
+    }
+    return text;
+}
+
 TEST(LowerCase, GivesWhatIcuGivesOverUtf16ForAnyBytes) {
     std::mt19937 random(20260);
-    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
-    std::uniform_int_distribution<int> length(0, 24);
     for (int round = 0; round < 3000; ++round) {
-        std::string text;
-        for (int i = length(random); i > 0; --i) {
-            text += pieces[piece(random)];
-        }
+        const std::string text = random_text(random, 24);
         ASSERT_EQ(lower_case(text), oracle_lower_case(text)) << ::testing::PrintToString(text);
+    }
+}
+
+TEST(LowerCaser, OneCaseMapLowersTextAfterTextAsIcuDoesEach) {
+    // Texts one after another through one case map and one result text: longer, shorter, growing
+    // and shrinking when lowered, malformed or empty, each independent of the ones before it.
+    LowerCaser caser;
+    std::mt19937 random(20261);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = random_text(random, 40);
+        ASSERT_EQ(caser.lower(text), oracle_lower_case(text)) << ::testing::PrintToString(text);
     }
 }
 

@@ -91,6 +91,68 @@ TEST_F(Operations, SaveMasterConfigRefusesAnotherId) {
     expect_engine_failure(saved.error(), SQLITE_CONSTRAINT_CHECK, "CHECK constraint failed: id = 1");
 }
 
+TEST_F(Operations, ANewVaultRowIsWrittenOnlyWhenNoVaultIsThere) {
+    auto first = save_new_master_config(db, sample_config(100));
+    ASSERT_TRUE(first) << db_error_text(first.error());
+    EXPECT_EQ(*first, NewVaultRow::written);
+    EXPECT_EQ(load_master_config(db), sample_config(100));
+
+    // Another program on the same file: the row it finds is kept, not replaced.
+    Database other = testing::open_vault(dir);
+    EXPECT_EQ(master_config_exists(other), true);
+    EXPECT_EQ(save_new_master_config(other, sample_config(200)), NewVaultRow::already_there);
+    EXPECT_EQ(load_master_config(db), sample_config(100));
+
+    // A row that is there but cannot be read is still a vault: the read's failure, nothing written.
+    exec_sql(db, "UPDATE master_config SET created_at = 'hoy'");
+    const DbError unreadable = save_new_master_config(db, sample_config(300)).error();
+    EXPECT_EQ(master_config_exists(db), std::unexpected(unreadable));
+    EXPECT_EQ(db_error_text(unreadable),
+              "Error de base de datos: Invalid column type Text at index: 6, name: created_at");
+    EXPECT_EQ(query_value(db, "SELECT salt || ',' || created_at FROM master_config"), "SALTSALT,hoy");
+
+    // A write that fails leaves no row and no transaction open.
+    exec_sql(db, "DELETE FROM master_config");
+    EXPECT_EQ(master_config_exists(db), false);
+    exec_sql(
+        db,
+        "CREATE TRIGGER refuse BEFORE INSERT ON master_config BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    auto refused = save_new_master_config(db, sample_config(400));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(db_error_text(refused.error()), "Error de base de datos: disco lleno");
+    EXPECT_EQ(query_value(db, "SELECT count(*) FROM master_config"), "0");
+    for (Database* connection : {&db, &other}) {
+        EXPECT_NE(sqlite3_get_autocommit(connection->handle()), 0);
+        EXPECT_EQ(sqlite3_next_stmt(connection->handle(), nullptr), nullptr);
+    }
+}
+
+TEST_F(Operations, AnotherProgramsVaultBeingWrittenIsWaitedForAndKept) {
+    // Another program has begun writing its new vault and not yet committed. The check must not look
+    // before that write ends: a check that found no row, then a write, would replace that vault.
+    Database other = testing::open_vault(dir);
+    exec_sql(other, "BEGIN IMMEDIATE");
+    ASSERT_TRUE(save_master_config(other, sample_config(200)));
+    // The other program commits when this connection first has to wait for it.
+    struct Waiting {
+        sqlite3* other;
+        int waits = 0;
+    } waiting{other.handle()};
+    sqlite3_busy_handler(
+        db.handle(),
+        [](void* data, int) {
+            auto* state = static_cast<Waiting*>(data);
+            if (state->waits++ == 0) {
+                sqlite3_exec(state->other, "COMMIT", nullptr, nullptr, nullptr);
+            }
+            return state->waits < 100 ? 1 : 0;
+        },
+        &waiting);
+    EXPECT_EQ(save_new_master_config(db, sample_config(100)), NewVaultRow::already_there);
+    EXPECT_GT(waiting.waits, 0);
+    EXPECT_EQ(load_master_config(db), sample_config(200));
+}
+
 TEST_F(Operations, InsertCredentialStoresEveryFieldAndStampsNow) {
     CredentialEncrypted c = credential("Banco");
     c.id = 999;       // ignored: the engine gives the id

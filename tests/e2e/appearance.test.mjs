@@ -24,10 +24,12 @@ const hasRenderNode = (() => {
 const LONG_SERVICE = 'Supercalifragilistico'.repeat(500).slice(0, 10000);
 const LONG_HOST = ['a', 'b', 'c', 'd'].map((ch) => ch.repeat(47)).join('.') + '.example';
 
-// A page full of text under the surfaces: a long list, a collection, long values.
+// A page full of text under the surfaces: a long list whose names run to the end of their rows in
+// any font, a collection, long values.
+const listed = (n) => `Cuenta de ejemplo ${String(n).padStart(2, '0')} ${'con un nombre que llena su fila '.repeat(4).trim()}`;
 const RECORDS = [
   ...Array.from({ length: 24 }, (_, i) => ({
-    service: `Cuenta de ejemplo ${String(i + 1).padStart(2, '0')}`,
+    service: listed(i + 1),
     username: `persona${i + 1}@correo.example`,
     password: `Clave-${i}`,
     url: `https://sitio${i % 3}.example/entrar`, // three domains, so the long one is among the five shown
@@ -118,18 +120,94 @@ function edgeSteps(picture, points, ratio) {
 }
 
 /**
- * The surface `css` (already shown) keeps the page's text out of its own, where the same points
- * showed that text before it opened (`before`, a picture without the surface). Without background
- * blur (the root element says so) its free interior stays within a small colour distance of its
- * background, which is opaque; with the blur painted, what shows of the page has no sharp edges.
+ * Where the page paints text now, outside `surface` (a selector): the line boxes of its text nodes
+ * and the content boxes of its filled fields, each cut by the boxes above it that clip and by the
+ * window, in page pixels.
+ */
+function paintedText(app, surface) {
+  return app.script((selector) => {
+    const cut = (r, element) => {
+      let [left, top, right, bottom] = [Math.max(r.left, 0), Math.max(r.top, 0), Math.min(r.right, innerWidth), Math.min(r.bottom, innerHeight)];
+      for (let box = element; box && box !== document.documentElement; box = box.parentElement) {
+        const s = getComputedStyle(box);
+        if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+        const b = box.getBoundingClientRect();
+        [left, top, right, bottom] = [Math.max(left, b.left), Math.max(top, b.top), Math.min(right, b.right), Math.min(bottom, b.bottom)];
+      }
+      return right - left >= 1 && bottom - top >= 1 ? { left, top, right, bottom } : null;
+    };
+    const shown = (element) => element.closest(selector) === null && element.checkVisibility({ visibilityProperty: true, opacityProperty: true });
+    const rects = [];
+    const texts = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    while (texts.nextNode()) {
+      const parent = texts.currentNode.parentElement;
+      if (!texts.currentNode.textContent.trim() || !parent || !shown(parent)) continue;
+      const range = document.createRange();
+      range.selectNodeContents(texts.currentNode);
+      for (const r of range.getClientRects()) rects.push(cut(r, parent));
+    }
+    for (const field of document.querySelectorAll('input, textarea')) {
+      if (!field.value || !shown(field) || /^(checkbox|radio|hidden|range|color)$/.test(field.type)) continue;
+      const r = field.getBoundingClientRect();
+      const s = getComputedStyle(field);
+      const inset = (side) => parseFloat(s[`padding${side}`]) + parseFloat(s[`border${side}Width`]);
+      rects.push(cut({ left: r.left + inset('Left'), top: r.top + inset('Top'), right: r.right - inset('Right'), bottom: r.bottom - inset('Bottom') }, field));
+    }
+    return rects.filter(Boolean);
+  }, surface);
+}
+
+function samePicture(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return false;
+  for (let y = 0; y < a.height; y++) {
+    for (let x = 0; x < a.width; x++) {
+      const [p, q] = [a.at(x, y), b.at(x, y)];
+      if (p[0] !== q[0] || p[1] !== q[1] || p[2] !== q[2]) return false;
+    }
+  }
+  return true;
+}
+
+/**
+ * The page's picture and where its text lies, just before `surface` opens over it. X can lag behind
+ * the page by a frame or two, so the picture is taken until two in a row agree.
+ */
+async function beforeSurface(app, surface, name) {
+  let picture = await app.pixels(name);
+  for (let previous = null; !previous || !samePicture(previous, picture);) {
+    previous = picture;
+    picture = await app.pixels(name);
+  }
+  return { picture, text: await paintedText(app, surface) };
+}
+
+/**
+ * The surface `css` (already shown) keeps the page's text out of its own. `before` is the page as
+ * it was just before the surface opened (beforeSurface): its picture and where its text lay. The
+ * points of the surface's free interior that lay over that text must have shown it (the caller puts
+ * text there on purpose); then, without background blur (the root element says so), the whole free
+ * interior stays within a small colour distance of its background, which is opaque; with the blur
+ * painted, what shows of the page has no sharp edges.
  */
 async function assertOpaque(app, css, before, what) {
   const geometry = await surfaceGeometry(app, css);
   const points = freePoints(geometry);
   assert.ok(points.length > 500, `${what}: only ${points.length} free points to look at`);
+  // Opening the surface must not have moved the page: beneath it the text lies where the picture
+  // before shows it.
+  const beneath = (rects) => rects.filter((r) => r.left < geometry.rect.right && r.right > geometry.rect.left &&
+    r.top < geometry.rect.bottom && r.bottom > geometry.rect.top);
+  const text = beneath(before.text);
+  assert.deepEqual(beneath(await paintedText(app, css)), text, `${what}: the page moved when the surface opened`);
+  const overText = points.filter(([x, y]) => text.some((r) => x >= r.left && x < r.right && y >= r.top && y < r.bottom));
+  assert.ok(overText.length >= 100,
+    `${what}: only ${overText.length} free points over the page's text (the check puts text there; see ${before.picture.file})`);
+  const under = colourSpread(before.picture, overText, geometry.ratio);
+  console.log(`# ${what}: ${points.length} free points, ${overText.length} over the page's text, spread there ${JSON.stringify(under)}`);
+  assert.ok(under.max > 60, `${what}: the page's text under the surface shows no ink (spread ${JSON.stringify(under)}); see ${before.picture.file}`);
   // X can still hold the frame before the surface opened: wait for one that differs there.
   let picture = await app.pixels(what);
-  for (let i = 0; i < 10 && points.every(([x, y]) => String(picture.at(x, y)) === String(before.at(x, y))); i++) {
+  for (let i = 0; i < 100 && points.every(([x, y]) => String(picture.at(x, y)) === String(before.picture.at(x, y))); i++) {
     await sleep(300);
     picture = await app.pixels(what);
   }
@@ -142,8 +220,6 @@ async function assertOpaque(app, css, before, what) {
     assert.ok(edges.p99 <= 12 && edges.max <= 30, `${what}: sharp edges of the page show through (${JSON.stringify(edges)}); see ${picture.file}`);
     return;
   }
-  const under = colourSpread(before, points, geometry.ratio);
-  assert.ok(under.max > 60, `${what}: no text beneath to hide (spread ${JSON.stringify(under)})`);
   const shown = colourSpread(picture, points, geometry.ratio);
   assert.ok(shown.p99 <= 12 && shown.max <= 24,
     `${what}: the page shows through (spread ${JSON.stringify(shown)}, beneath ${JSON.stringify(under)}); see ${picture.file}`);
@@ -198,7 +274,7 @@ test('dialogs and the narrow detail layer hide the page, long texts stay in thei
     // The collection-deletion dialog over the list, in both themes.
     for (const theme of ['light', 'dark']) {
       await setTheme(app, theme);
-      const before = await app.pixels(`list-${theme}`);
+      const before = await beforeSurface(app, '.modal', `list-${theme}`);
       const row = (await app.findAll('.sidebar .collection-row'))[0];
       await app.driver.actions().move({ origin: row }).perform();
       await row.findElement(By.css('.collection-delete')).click();
@@ -210,7 +286,7 @@ test('dialogs and the narrow detail layer hide the page, long texts stay in thei
     await setTheme(app, 'light');
 
     // The edit form: WebKit's own check notices, then Eliminar's dialog over the form.
-    await clickRow(app, 'Cuenta de ejemplo 03');
+    await clickRow(app, RECORDS[2].service);
     await app.click('.detail-panel .edit-button');
     await app.waitFor('.credential-form #url', { visible: true });
     await app.type('#service', Key.chord(Key.CONTROL, 'a') + Key.BACK_SPACE, { clear: false });
@@ -221,10 +297,23 @@ test('dialogs and the narrow detail layer hide the page, long texts stay in thei
     assert.match(notices[0], /campo/i, `the notice of an empty required field: ${notices[0]}`);
     assert.notEqual(notices[1], 'Enter a URL');
     assert.match(notices[1], /^(Introduzca|Introduce|Escriba|Escribe) (un|una) URL/i, `the notice of an address: ${notices[1]}`);
+    // Text under the dialog on purpose: a long address, and notes whose lines fill their box.
+    await app.type('#url', `https://sitio.example/${'una-ruta-muy-larga/'.repeat(20)}`);
+    await app.type('#notes', 'Una nota larga que llena cada linea de su caja de texto. '.repeat(12));
     for (const theme of ['light', 'dark']) {
       await setTheme(app, theme);
-      const before = await app.pixels(`edit-form-${theme}`);
-      await app.clickButton('Eliminar');
+      // The notes in the middle of the window, where the dialog opens; the form column alone scrolls.
+      await app.script(() => {
+        const notes = document.querySelector('#notes');
+        let area = notes.parentElement;
+        while (area && !/(auto|scroll)/.test(getComputedStyle(area).overflowY)) area = area.parentElement;
+        const r = notes.getBoundingClientRect();
+        if (area) area.scrollTop += (r.top + r.bottom) / 2 - innerHeight / 2;
+      });
+      const before = await beforeSurface(app, '.modal', `edit-form-${theme}`);
+      // Opened by the button's own click, so nothing scrolls the form beneath (a driver's click
+      // scrolls its target into view first).
+      await app.script(() => document.querySelector('.form-actions .btn-danger').click());
       await app.waitFor('.modal', { visible: true });
       await assertOpaque(app, '.modal', before, `delete-credential-dialog-${theme}`);
       await app.press(Key.ESCAPE);
@@ -247,8 +336,8 @@ test('dialogs and the narrow detail layer hide the page, long texts stay in thei
         await app.click('.detail-panel .detail-back');
         await app.waitGone('.detail-panel.mobile-open');
       }
-      const before = await app.pixels(`narrow-list-${theme}`);
-      await clickRow(app, 'Cuenta de ejemplo 05');
+      const before = await beforeSurface(app, '.detail-panel.mobile-open', `narrow-list-${theme}`);
+      await clickRow(app, RECORDS[4].service);
       await app.waitFor('.detail-panel.mobile-open', { visible: true });
       await assertOpaque(app, '.detail-panel.mobile-open', before, `narrow-detail-${theme}`);
       await app.click('.detail-panel .detail-back');

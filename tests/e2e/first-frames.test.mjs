@@ -25,13 +25,13 @@ async function profileWithTheme(theme) {
 }
 
 /**
- * One start of the program on `profile`, its window polled from X for 10 s (its picture then is the
- * first screen, even on a loaded machine): the frames from the mapping on
+ * One start of the program on `profile`, its window polled from X for 25 s (its picture then is the
+ * first screen, even on a machine so loaded that the start takes 8 s): the frames from the mapping on
  * as {at, luminance, flat}, the moment the page's document started and the reason the shell gives
  * for showing the window (ms from the spawn).
  */
 async function startFrames(profile) {
-  const out = await xhelper(['first-frame', '10000', 'Brindlex', binaries().e2e], {
+  const out = await xhelper(['first-frame', '25000', 'Brindlex', binaries().e2e], {
     env: {
       HOME: profile.home,
       XDG_DATA_HOME: profile.dataHome,
@@ -59,7 +59,7 @@ const describe = (frames) => frames.map((f) => `${f.at.toFixed(0)} ms ${f.lumina
 const starts = [['dark', 'dark'], ['light', 'light'], ['system', 'light']];
 
 for (const [stored, theme] of starts) {
-  test(`a start with "${stored}" stored shows no frame of the other theme, from the mapping until settled`, { timeout: 3 * 60 * 1000 }, async () => {
+  test(`a start with "${stored}" stored shows no frame of the other theme, from the mapping until settled`, { timeout: 5 * 60 * 1000 }, async () => {
     const profile = await profileWithTheme(stored);
     try {
       const wrong = (frame) => (theme === 'dark' ? frame.luminance >= LIGHT : frame.luminance < LIGHT);
@@ -73,14 +73,13 @@ for (const [stored, theme] of starts) {
         const settled = start.frames.filter((frame) => frame.at <= start.settled_ms);
         assert.ok(!wrong(settled.at(-1)), `the settled screen is in the ${theme} theme: ${what}`);
         // The shell waits for the page's report of its theme and paints the window and the view in
-        // it until the page's first frame: then no frame at all is of the other theme. Only when the
-        // page has not reported in time does the window show without it, in the light set, and
-        // then only the page's own frames (after its document started) are held to the theme.
+        // it until the page's first frame. Whatever showed the window (the report, or the fallback
+        // when the page is late), every frame from the mapping on is held to the stored theme: a
+        // window shown before its theme is known shows the base set's frames, and at a dark start
+        // those are of the other theme.
         assert.ok(start.shownBy === 'the page reported its theme' || start.shownBy === 'no report from the page in time',
           `the shell says why it showed the window: ${what}`);
-        const reported = start.shownBy === 'the page reported its theme';
-        const held = reported ? settled : settled.filter((frame) => frame.at >= start.document);
-        assert.deepEqual(held.filter(wrong), [], `no ${reported ? '' : 'page '}frame of the other theme: ${what}`);
+        assert.deepEqual(settled.filter(wrong), [], `no frame of the other theme: ${what}`);
       }
     } finally {
       removeRoot(profile.root);

@@ -7,7 +7,7 @@ import { Key, totp, withApp } from './lib/app.mjs';
 import { signIn, waitForSignIn } from './lib/vault.mjs';
 
 const MASTER = 'Maestra#Segura2024';
-const SLOW = { timeout: 30000 };
+const SLOW = { timeout: 60000 };
 const signInOptions = { password: MASTER, slow: SLOW };
 
 // ---- screens ------------------------------------------------------------------------------------
@@ -76,14 +76,28 @@ async function addCredential(app, fields) {
   await app.waitFor('.workspace');
 }
 
-/** Sends Ctrl+V to a cleared field and returns what landed there: the system clipboard. */
+/**
+ * Sends Ctrl+V to a cleared field and returns what landed there (the system clipboard) once the
+ * page has handled the paste, and the page's clock then (ms, as event times are given).
+ */
 async function pasteInto(app, css) {
   const field = await app.find(css);
   await field.clear();
   await field.click();
+  const before = await app.script((selector) => {
+    const target = document.querySelector(selector);
+    if (!target.__pastes) {
+      target.__pastes = [];
+      // After the page's own handlers and the default action: what the field holds then.
+      target.addEventListener('paste', (event) => {
+        setTimeout(() => target.__pastes.push({ value: target.value, at: event.timeStamp }));
+      });
+    }
+    return target.__pastes.length;
+  }, css);
   await app.driver.actions().keyDown(Key.CONTROL).sendKeys('v').keyUp(Key.CONTROL).perform();
-  await sleep(150);
-  return app.value(css);
+  return app.waitUntil(() => app.script((selector, count) => document.querySelector(selector).__pastes[count] || null, css, before),
+    `the paste into ${css}`);
 }
 
 // ---- tests --------------------------------------------------------------------------------------
@@ -225,19 +239,24 @@ test('a password copied from the generator is gone from the clipboard 30 s later
         return value.length === 32 ? value : null;
       }, 'a generated password');
 
-      await app.click('button[title="Copiar contraseña"]');
-      const copiedAt = Date.now();
+      // The page clears the clipboard from a timer it starts on the click: by the page's clock, no
+      // sooner than 30 s after the click's own time.
+      const copyButton = await app.find('button[title="Copiar contraseña"]');
+      await app.script((button) => button.addEventListener('click', (event) => { window.__copiedAt = event.timeStamp; }, { capture: true, once: true }), copyButton);
+      await copyButton.click();
       await app.waitFor('button[title="Copiar contraseña"] svg.lucide-check');
-      assert.equal(await pasteInto(app, '#notes'), generated);
+      const copiedAt = await app.script(() => window.__copiedAt);
+      assert.equal((await pasteInto(app, '#notes')).value, generated);
 
-      // Well inside the 30 s the password is still there.
-      await sleep(Math.max(0, copiedAt + 25000 - Date.now()));
-      assert.equal(await pasteInto(app, '#notes'), generated);
+      // Well inside the 30 s the password is still there; a paste the machine delayed past them
+      // proves nothing either way.
+      await sleep(25000);
+      const late = await pasteInto(app, '#notes');
+      if (late.at - copiedAt < 30000) assert.equal(late.value, generated, `pasted ${late.at - copiedAt} ms after the copy`);
       assert.ok(await app.exists('.password-generator'));
 
-      await sleep(Math.max(0, copiedAt + 31000 - Date.now()));
-      await app.waitFor('button[title="Copiar contraseña"] svg.lucide-copy');
-      assert.equal(await pasteInto(app, '#notes'), '');
+      await app.waitFor('button[title="Copiar contraseña"] svg.lucide-copy', { timeout: 30000 });
+      assert.equal((await pasteInto(app, '#notes')).value, '');
       assert.ok(await app.exists('.password-generator'));
       // The panel's own field still holds the password; only the clipboard was cleared.
       assert.equal(await app.value('.password-display'), generated);

@@ -5,7 +5,6 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, openSync, readSync, closeSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { withApp, xhelper } from './lib/app.mjs';
 
 const emptyTextHash = "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='";
@@ -171,11 +170,18 @@ test('inline script, inline handlers and eval are blocked by the policy', () =>
       const evalResult = tryRun(() => eval('window.__evalRan = true'));
       const functionResult = tryRun(() => new Function('window.__functionRan = true')());
       setTimeout('window.__timerRan = true', 0);
-      setTimeout(() => done({
+      // Timers of one delay run in the order they were set, so the text timer's turn has passed when
+      // this one runs; the policy's reports are events of their own, awaited (a missing one ends
+      // in the script's time limit).
+      const finish = () => done({
         inline: window.__inlineRan === true, handler: window.__handlerRan === true,
         evalRan: window.__evalRan === true, functionRan: window.__functionRan === true, timer: window.__timerRan === true,
         evalResult, functionResult, violations,
-      }), 300);
+      });
+      setTimeout(() => {
+        if (violations.some((d) => d.startsWith('script-src'))) finish();
+        else document.addEventListener('securitypolicyviolation', (e) => { if (e.violatedDirective.startsWith('script-src')) finish(); });
+      }, 0);
     });
     assert.equal(seen.inline, false, 'inline script did not run');
     assert.equal(seen.handler, false, 'inline handler did not run');
@@ -216,7 +222,9 @@ test('a message without the channel token runs no command; the token stays out o
         Object.defineProperty(window, '_902', { configurable: true, value: (e) => { delete window._902; resolve(['error', e]); } });
         window.__APP_IPC__({ cmd: 'cmd_has_vault', callback: 901, error: 902 });
       });
-      setTimeout(async () => {
+      // The program answers messages in the order they came: once this reply is in, any answer to
+      // the messages above would have come first.
+      (async () => {
         const vault = await hasVault();
         delete Object.prototype.__APP_IPC_TOKEN__;
         delete Object.prototype.toJSON;
@@ -229,7 +237,7 @@ test('a message without the channel token runs no command; the token stays out o
           stillOurs: Object.getOwnPropertyDescriptor(window, '__APP_IPC__').value === descriptor.value,
           overwritten,
         });
-      }, 1500);
+      })();
     }, strong);
     assert.deepEqual(seen.answered, [], 'no reply to a message without this run\'s token');
     assert.deepEqual(seen.vault, ['ok', false], 'no vault was created by those messages');
@@ -267,7 +275,6 @@ test('vault.db is created in WAL mode in ~/.brindlex under the temporary HOME', 
     const header = readHeader(app.vaultPath);
     assert.equal(header.magic, 'SQLite format 3\u0000');
     assert.deepEqual([header.writeVersion, header.readVersion], [2, 2], 'file format versions 2: WAL');
-    await sleep(100);
     assert.ok(existsSync(app.vaultPath + '-wal'), 'the write-ahead log sits beside it while the program runs');
   }));
 

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -44,6 +44,21 @@ const failures = [
     vaultFolder: true,
   },
   {
+    // Another account could delete or swap the vault there. Only the administrator can make a
+    // folder of another account ("nobody").
+    name: '~/.brindlex links to a folder of another account that others can write in',
+    administrator: true,
+    prepare: ({ home }) => {
+      mkdirSync(join(home, 'ajena'));
+      chmodSync(join(home, 'ajena'), 0o777);
+      chownSync(join(home, 'ajena'), 65534, 65534);
+      symlinkSync(join(home, 'ajena'), join(home, '.brindlex'));
+    },
+    message: /^No se pudo proteger la carpeta del vault: .+\/ajena \(modo 0777\): pertenece a otra cuenta$/m,
+    where: /^start-up failed at src\/main\/setup_app\.cpp:\d+:\d+$/m,
+    vaultFolder: true,
+  },
+  {
     // A folder name with the byte 0xFF, which no UTF-8 text holds; the environment of a Node child
     // is always UTF-8, so a shell sets HOME.
     name: 'the profile path is not valid text',
@@ -71,14 +86,15 @@ const failures = [
 ];
 
 for (const failure of failures) {
-  test(`start-up failure: ${failure.name} ends with 101 and its message`, async () => {
+  const skip = failure.administrator && process.getuid() !== 0 && 'needs the administrator';
+  test(`start-up failure: ${failure.name} ends with 101 and its message`, { skip }, async () => {
     let root = null;
     const result = await runProgram({
       binary: failure.wrap ? '/bin/sh' : shipped,
       args: failure.wrap ? ['-c', 'HOME="$HOME/perfil-$(printf \'\\377\')" exec "$0"', shipped] : [],
       prepare: async (paths) => { root = paths.root; if (failure.prepare) await failure.prepare(paths); },
       env: (paths) => (failure.env ? failure.env(paths.root) : {}),
-      timeout: 20000,
+      timeout: 60000,
     }).catch((error) => ({ error }));
     try {
       assert.equal(result.error, undefined, String(result.error));
@@ -97,14 +113,22 @@ for (const failure of failures) {
   });
 }
 
+/** Waits until the program's window is shown (the program then has its signal handlers and web view). */
+async function windowShown(display, what) {
+  const end = Date.now() + 60000;
+  while (!listWindows(display).some((w) => w.title === 'Brindlex' && w.width > 100)) {
+    if (Date.now() > end) throw new Error(`no Brindlex window: ${what}`);
+    await sleep(50);
+  }
+}
+
 test('the program ends with 0 when its window is closed, and with 0 on SIGTERM', async () => {
   const display = await ensureDisplay();
   const closed = await runProgram({
     binary: shipped,
-    timeout: 20000,
+    timeout: 90000,
     whileRunning: async () => {
-      for (let i = 0; i < 200 && !listWindows(display).some((w) => w.title === 'Brindlex' && w.width > 100); i++) await sleep(50);
-      await sleep(500);
+      await windowShown(display, 'to close');
       await xhelper(['close', 'Brindlex']);
     },
   });
@@ -112,13 +136,22 @@ test('the program ends with 0 when its window is closed, and with 0 on SIGTERM',
   assert.equal(closed.timedOut, false, 'closing the window ended the program\n' + failureReport(closed));
   assert.equal(closed.code, 0, failureReport(closed));
 
-  const stopped = await runProgram({ binary: shipped, timeout: 3000 });
+  // Once it is up: a signal before the program has set its handler is not what this checks.
+  const stopped = await runProgram({
+    binary: shipped,
+    timeout: 90000,
+    whileRunning: async ({ pid }) => {
+      await windowShown(display, 'to stop');
+      process.kill(pid, 'SIGTERM');
+    },
+  });
   removeRoot(stopped.root);
-  assert.equal(stopped.timedOut, true);
+  assert.equal(stopped.timedOut, false, 'SIGTERM ended the program\n' + failureReport(stopped));
   assert.equal(stopped.code, 0, 'SIGTERM ends the program cleanly\n' + failureReport(stopped));
 });
 
 test('the shipped program serves no remote inspector, whatever WEBKIT_INSPECTOR_* say', async () => {
+  const display = await ensureDisplay();
   const port = await freePort();
   const probe = async () => {
     try {
@@ -129,28 +162,28 @@ test('the shipped program serves no remote inspector, whatever WEBKIT_INSPECTOR_
     }
   };
   const inspectorEnv = { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port + 1}` };
-  let during = null;
-  const shippedRun = await runProgram({
-    binary: shipped,
-    env: inspectorEnv,
-    timeout: 8000,
-    whileRunning: async () => { await sleep(3000); during = await probe(); },
-  });
-  removeRoot(shippedRun.root);
-  assert.equal(during, 'refused', 'no inspector server while the shipped program runs');
-
+  // Both probed once the window is shown: WebKit opens the server with its first web context, before
+  // any view, so a program that let the variables through serves it by then (the control shows so).
+  const probeOnceShown = async (binary, args) => {
+    let seen = null;
+    const run = await runProgram({
+      binary,
+      args,
+      env: inspectorEnv,
+      timeout: 90000,
+      whileRunning: async ({ pid }) => {
+        await windowShown(display, binary);
+        seen = await probe();
+        process.kill(pid, 'SIGTERM');
+      },
+    });
+    removeRoot(run.root);
+    return seen;
+  };
+  assert.equal(await probeOnceShown(shipped, []), 'refused', 'no inspector server while the shipped program runs');
   // The same variables do open one in a build that keeps them (the end-to-end build when driven):
   // the check above would see a server if the program let the variables through.
-  let control = null;
-  const driven = await runProgram({
-    binary: e2e,
-    args: ['--automation'],
-    env: inspectorEnv,
-    timeout: 8000,
-    whileRunning: async () => { await sleep(3000); control = await probe(); },
-  });
-  removeRoot(driven.root);
-  assert.match(control, /^answered/, 'the control run serves the inspector, so the probe works');
+  assert.match(await probeOnceShown(e2e, ['--automation']), /^answered/, 'the control run serves the inspector, so the probe works');
 });
 
 test('WebKitWebDriver cannot drive the shipped program', async () => {

@@ -6,7 +6,6 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { By, Key, withApp } from './lib/app.mjs';
 import { PASSWORD, SLOW, currentCode, ok, seedVault, signIn, textOf, waitText } from './lib/vault.mjs';
 
@@ -433,26 +432,23 @@ test('timings with 10,000 credentials', { timeout: 20 * 60 * 1000 }, () =>
       }, true);
     });
     const search = await app.find('input[aria-label="Buscar en tu bóveda"]');
-    for (const ch of 'servicio 0123') {
-      await search.sendKeys(ch);
-      await sleep(150);
+    // One key at a time: the next is sent once the page has painted the frame after this one.
+    const keys = [...'servicio 0123', ...Array(8).fill(Key.BACK_SPACE)];
+    for (const [i, key] of keys.entries()) {
+      await search.sendKeys(key);
+      await app.waitUntil(() => app.script((n) => window.__bxPerf.keys.length >= n, i + 1), `the frame after key ${i + 1}`, SLOW);
     }
-    for (let i = 0; i < 8; i++) {
-      await search.sendKeys(Key.BACK_SPACE);
-      await sleep(150);
-    }
-    await sleep(300);
-    const keys = await app.script(() => window.__bxPerf.keys);
+    const frames = await app.script(() => window.__bxPerf.keys);
     await app.screenshot('search-10000');
 
-    const sorted = [...keys].sort((a, b) => a - b);
+    const sorted = [...frames].sort((a, b) => a - b);
     const median = sorted[Math.floor(sorted.length / 2)];
     const line = [
       `credentials ${count} (seeded in ${(seedMs / 1000).toFixed(1)} s)`,
       `sign-in reply → workspace in DOM ${(signInPerf.domAt - signInPerf.replyAt).toFixed(1)} ms`,
       `→ next frame ${(signInPerf.frameAt - signInPerf.replyAt).toFixed(1)} ms`,
-      `keystroke → next frame median ${median.toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms over ${keys.length} keys`,
+      `keystroke → next frame median ${median.toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms over ${frames.length} keys`,
     ].join('; ');
     console.log(`# workspace timings: ${line}`);
-    assert.equal(keys.length, 21);
+    assert.equal(frames.length, 21);
   }));

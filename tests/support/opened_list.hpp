@@ -19,4 +19,14 @@ verify_login_otp_copy(std::string code, commands::AppState& state) {
     return lent->list();
 }
 
+// cmd_get_credentials with the lent list copied out and the session's mutex released at once.
+inline commands::CommandResult<std::vector<commands::CredentialPlaintext>>
+get_credentials_copy(commands::AppState& state) {
+    auto lent = commands::cmd_get_credentials(state);
+    if (!lent) {
+        return std::unexpected(std::move(lent.error()));
+    }
+    return lent->list();
+}
+
 } // namespace brindlex::testing

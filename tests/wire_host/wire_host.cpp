@@ -20,6 +20,7 @@
 // text are written as \n and \r. Exit code 0 at the end of the input, 2 on bad usage or a vault
 // that cannot be opened.
 
+#include "main/heap_policy.hpp"
 #include "wire_host/wire_session.hpp"
 
 #include <cerrno>
@@ -118,6 +119,8 @@ bool write_all(std::string_view text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does at start.
+    brindlex::app::keep_freed_memory();
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <vault-folder> <ipc-token>\n",
                      argc > 0 ? argv[0] : "brindlex-wire-host");

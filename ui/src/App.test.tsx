@@ -22,6 +22,7 @@ describe("root view", () => {
     expect(win.children).toHaveLength(1);
     expect(win.querySelector(".loading-screen .loading-spinner")).not.toBeNull();
     expect(within(win as HTMLElement).getByText("Cargando Brindlex...")).toBeInTheDocument();
+    expect(within(win as HTMLElement).getByRole("status")).toHaveTextContent("Cargando Brindlex...");
     expect(screen.queryByRole("contentinfo")).toBeNull();
     status.resolve(false);
     await screen.findByText("Configuración Inicial");

@@ -54,6 +54,7 @@
 //   pixels(name)                      screenshot(name), then the window's pixels from X:
 //                                     {file, width, height, at(x, y) -> [r, g, b]}
 //   window()                          the main window as X shows it: {id, title, width, height, x, y}
+//                                     (windowPixels() reads its pixels without WebDriver)
 //   reload()                          reloads the page and waits for it
 //   restart()                         quits the program and starts it again on the same HOME
 //   log()                             what the program wrote to stdout/stderr so far
@@ -69,19 +70,22 @@
 //                                     starts the program without WebDriver (on Xvfb), resolves
 //                                     {code, signal, stdout, stderr, timedOut, root, home, dataHome}
 //                                     once it ends; `env` is an object or (paths) => object;
-//                                     `whileRunning` (async, given paths and pid) runs meanwhile;
+//                                     `whileRunning` (async, given paths, pid and output(), the
+//                                     program's stdout so far) runs meanwhile;
 //                                     `timeout` (ms, default 20000) sends SIGTERM, after which code
 //                                     is 0 for a clean stop. The caller removes `root` (removeRoot).
 //   childProcesses(pid)               pids whose parent is pid
 //   binaries()                        {e2e, shipped}: paths of brindlex-e2e and brindlex
 //   ensureDisplay()                   the DISPLAY of this process's Xvfb
 //   listWindows(display)              its top-level windows: {id, title, className, width, height, x, y}
+//   xtype(text)                       types text on the X keyboard into the main window (tools/xtype.c)
 //   xhelper(args)                     runs tools/xhelper.c on that display ("close <title>",
 //                                     "icon <title>", "first-frame <ms> <title> <program>...")
 //   logTimeUs(line)                   the microsecond wall-clock time of a program log record
 //   toolPath(name, libraries)         tools/<name>.c built (cc, linked with libraries) on first use
 //   bareWindowPath()                  tools/bare_window.c built: the plain WebKitGTK window that
 //                                     start-up timings are measured against
+//   WAIT                              the default bound of every wait above (ms)
 //   By, Key, until                    re-exported from selenium-webdriver
 //
 // Environment: BRINDLEX_E2E_BINARY (default build/default/brindlex-e2e), BRINDLEX_BINARY (default:
@@ -141,7 +145,8 @@ export async function ensureDisplay() {
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const display = await new Promise((resolveDisplay, reject) => {
     let text = '';
-    const timer = setTimeout(() => reject(new Error('Xvfb did not start: ' + stderr)), 10000);
+    // Bounds for a loaded machine: they end a start that went wrong, and cost nothing otherwise.
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start: ' + stderr)), 60000);
     child.stdio[3].on('data', (chunk) => {
       text += chunk;
       if (text.includes('\n')) { clearTimeout(timer); resolveDisplay(':' + text.trim()); }
@@ -198,6 +203,13 @@ export function xhelperPath() {
 export function bareWindowPath() {
   const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0', 'webkit2gtk-4.1']).toString();
   return toolPath('bare_window', flags.trim().split(/\s+/));
+}
+
+// Types `text` on the X keyboard into the main window, into whatever has the focus there (tools/xtype.c:
+// printable ASCII, "\t" for Tab, "\n" for Return).
+export async function xtype(text) {
+  const display = await ensureDisplay();
+  execFileSync(toolPath('xtype', ['-lX11', '-lXtst']), ['Brindlex', text], { env: { ...process.env, DISPLAY: display } });
 }
 
 export async function xhelper(args, { env = {} } = {}) {
@@ -339,6 +351,11 @@ export function totp(keyUriOrSecret, { time = Date.now() / 1000, step = 30, digi
 
 // ---- the App -------------------------------------------------------------------------------------
 
+// How long a wait for a condition may take by default. A loaded machine (CI may run at a load of 10
+// or more) can take several seconds for a start or a screen; the bound only ends a wait that went
+// wrong, and a condition met sooner ends it at once.
+export const WAIT = 60000;
+
 class App {
   constructor(options) {
     this.options = options;
@@ -377,7 +394,7 @@ class App {
     child.on('exit', () => logFile.end());
     this.driverProcess = child;
     const base = `http://127.0.0.1:${port}`;
-    const end = Date.now() + 10000;
+    const end = Date.now() + 60000;
     for (;;) {
       try {
         const status = await (await fetch(`${base}/status`)).json();
@@ -436,7 +453,7 @@ class App {
 
   // -- elements --
 
-  async find(css, { timeout = 10000 } = {}) {
+  async find(css, { timeout = WAIT } = {}) {
     return this.driver.wait(until.elementLocated(By.css(css)), timeout, `no element matches ${css}`);
   }
 
@@ -448,17 +465,17 @@ class App {
     return (await this.findAll(css)).length > 0;
   }
 
-  async waitFor(css, { timeout = 10000, visible = false } = {}) {
+  async waitFor(css, { timeout = WAIT, visible = false } = {}) {
     const element = await this.find(css, { timeout });
     if (visible) await this.driver.wait(until.elementIsVisible(element), timeout, `${css} is not visible`);
     return element;
   }
 
-  async waitGone(css, { timeout = 10000 } = {}) {
+  async waitGone(css, { timeout = WAIT } = {}) {
     await this.waitUntil(async () => !(await this.exists(css)), `${css} to disappear`, { timeout });
   }
 
-  async waitForText(css, text, { timeout = 10000 } = {}) {
+  async waitForText(css, text, { timeout = WAIT } = {}) {
     return this.waitUntil(async () => {
       for (const element of await this.findAll(css)) {
         const shown = await element.getText().catch(() => '');
@@ -486,7 +503,7 @@ class App {
     return element;
   }
 
-  async clickButton(text, { timeout = 10000 } = {}) {
+  async clickButton(text, { timeout = WAIT } = {}) {
     const button = await this.waitUntil(async () => {
       for (const candidate of await this.findAll('button')) {
         const shown = await candidate.getText().catch(() => '');
@@ -532,7 +549,7 @@ class App {
     }, name, args);
   }
 
-  async waitUntil(fn, what, { timeout = 10000, interval = 50 } = {}) {
+  async waitUntil(fn, what, { timeout = WAIT, interval = 50 } = {}) {
     const end = Date.now() + timeout;
     let lastError = null;
     for (;;) {
@@ -575,25 +592,7 @@ class App {
   // ("P6 <width> <height> 255", then RGB bytes).
   async pixels(name = 'pixels') {
     const file = await this.screenshot(name);
-    const display = await ensureDisplay();
-    const windowId = findWindow(display, 'Brindlex');
-    if (!windowId) throw new Error('no Brindlex window on ' + display);
-    const ppm = execFileSync('import', ['-window', windowId, '-depth', '8', 'ppm:-'],
-      { env: { ...process.env, DISPLAY: display }, maxBuffer: 64 * 1024 * 1024 });
-    const header = ppm.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
-    if (!header || header[3] !== '255') throw new Error('import gave no 8-bit PPM picture');
-    const width = Number(header[1]);
-    const height = Number(header[2]);
-    const data = ppm.subarray(header[0].length);
-    return {
-      file,
-      width,
-      height,
-      at(x, y) {
-        const i = (Math.round(y) * width + Math.round(x)) * 3;
-        return [data[i], data[i + 1], data[i + 2]];
-      },
-    };
+    return { file, ...(await windowPixels()) };
   }
 
   // The program's main window as X reports it: { id, title, width, height, x, y }.
@@ -605,6 +604,30 @@ class App {
   async reload() {
     await this.driver.navigate().refresh();
   }
+}
+
+// The main window's pixels as the X server has them now, without WebDriver:
+// {width, height, data (RGB bytes), at(x, y) -> [r, g, b]}.
+export async function windowPixels() {
+  const display = await ensureDisplay();
+  const windowId = findWindow(display, 'Brindlex');
+  if (!windowId) throw new Error('no Brindlex window on ' + display);
+  const ppm = execFileSync('import', ['-window', windowId, '-depth', '8', 'ppm:-'],
+    { env: { ...process.env, DISPLAY: display }, maxBuffer: 64 * 1024 * 1024 });
+  const header = ppm.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  if (!header || header[3] !== '255') throw new Error('import gave no 8-bit PPM picture');
+  const width = Number(header[1]);
+  const height = Number(header[2]);
+  const data = ppm.subarray(header[0].length);
+  return {
+    width,
+    height,
+    data,
+    at(x, y) {
+      const i = (Math.round(y) * width + Math.round(x)) * 3;
+      return [data[i], data[i + 1], data[i + 2]];
+    },
+  };
 }
 
 export async function startApp(options = {}) {
@@ -652,7 +675,7 @@ export async function runProgram({ binary = binaries().e2e, root, env = {}, time
   const below = new Set();
   const watch = setInterval(() => { for (const pid of treeOf(child.pid).slice(1)) below.add(pid); }, 200);
   try {
-    if (whileRunning) await whileRunning({ ...paths, pid: child.pid });
+    if (whileRunning) await whileRunning({ ...paths, pid: child.pid, output: () => stdout });
     const { code, signal } = await ended;
     return { code, signal, stdout, stderr, timedOut, ...paths, pid: child.pid };
   } finally {

@@ -10,7 +10,7 @@
 
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { totp } from './app.mjs';
+import { WAIT, totp } from './app.mjs';
 
 export const PASSWORD = 'Maestra#2026xy';
 // Key derivation holds the window for a while on a loaded machine.
@@ -112,7 +112,7 @@ export const textOf = (app, css) =>
     return element ? element.textContent : null;
   }, css);
 
-export function waitText(app, css, text, { timeout = 10000 } = {}) {
+export function waitText(app, css, text, { timeout = WAIT } = {}) {
   return app.waitUntil(
     () => app.script((selector, wanted) => [...document.querySelectorAll(selector)].some((e) => e.textContent.includes(wanted)), css, text),
     `${css} with the text ${JSON.stringify(text)}`,

@@ -3,8 +3,8 @@
  *
  *   xtype <title> <text>
  *       gives the window named <title> the input focus and sends a key press and release for each
- *       character of <text> (printable ASCII; Shift where the keyboard map needs it). Exit 0 when
- *       every character was sent.
+ *       character of <text> (printable ASCII, and a tab or a newline for the Tab and Return keys;
+ *       Shift where the keyboard map needs it). Exit 0 when every character was sent.
  *
  * Text typed this way reaches the page as key events only: unlike WebDriver's typing, no copy of
  * the whole text passes through the program's own process.
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     XSync(display, False);
     usleep(20000);
     for (const char* c = argv[2]; *c; c++) {
-        KeySym symbol = (unsigned char)*c; /* printable ASCII keysyms equal their code */
+        /* printable ASCII keysyms equal their code */
+        KeySym symbol = *c == '\t' ? XK_Tab : *c == '\n' ? XK_Return : (unsigned char)*c;
         KeyCode code = XKeysymToKeycode(display, symbol);
         if (code == 0) {
             fprintf(stderr, "xtype: no key for '%c'\n", *c);

@@ -234,6 +234,7 @@ describe("AddCredentialForm validation", () => {
     expect(await screen.findByText("El nombre del servicio es requerido")).toHaveClass(
       "error-message",
     );
+    expect(screen.getByRole("alert")).toHaveTextContent("El nombre del servicio es requerido");
     // The message stands above the buttons.
     const message = container.querySelector(".error-message")!;
     expect(message.nextElementSibling).toHaveClass("form-actions");
@@ -310,6 +311,7 @@ describe("AddCredentialForm saving", () => {
     await user.click(saveButton());
 
     expect(await screen.findByText("Error al guardar la credencial")).toHaveClass("error-message");
+    expect(screen.getByRole("alert")).toHaveTextContent("Error al guardar la credencial");
     expect(container).not.toHaveTextContent("UNIQUE");
     expect(onBack).not.toHaveBeenCalled();
     expect(input("service").value).toBe("Correo");

@@ -1,3 +1,4 @@
+import type { CredentialPlaintext } from "../api";
 import { useApp } from "../context/AppContext";
 import { ADD_FAILED_MESSAGE, emptyCredentialFields } from "../lib/credentialRequest";
 import { CancelAndSubmit, CredentialFormLayout } from "./forms/CredentialFormLayout";
@@ -8,14 +9,17 @@ export interface AddCredentialFormProps {
   onBack: () => void;
   /** Collection preselected in the list, when the workspace has one chosen. */
   initialCollection?: string | null;
+  /** Receives the record the add returned, just before `onBack`. */
+  onAdded?: (record: CredentialPlaintext) => void;
 }
 
-export function AddCredentialForm({ onBack, initialCollection }: AddCredentialFormProps) {
+export function AddCredentialForm({ onBack, initialCollection, onAdded }: AddCredentialFormProps) {
   const { addCredential } = useApp();
   const form = useCredentialForm(() => emptyCredentialFields(initialCollection));
 
   const handleSubmit = form.submitWith(async (request) => {
-    await addCredential(request);
+    const record = await addCredential(request);
+    onAdded?.(record);
     onBack();
   }, ADD_FAILED_MESSAGE);
 

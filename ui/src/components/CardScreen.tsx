@@ -1,5 +1,6 @@
 // Pieces of the two card screens, set-up and sign-in, which share their header, the master
-// password field, the message box and the whole one-time-code step.
+// password field, the message box (which the credential forms show too) and the whole
+// one-time-code step.
 import type { ClipboardEvent, ReactNode } from "react";
 import { Eye, EyeOff } from "lucide-react";
 import { keepCodeDigits } from "./SetupScreenRules";
@@ -58,9 +59,16 @@ export function MasterPasswordField({ placeholder, value, onChange, shown, onTog
   );
 }
 
-/** The one message under a form, when there is one. */
-export function FormMessage({ message }: { message: string }) {
-  return message !== "" ? <div className="error-message">{message}</div> : null;
+/**
+ * The one message under a form, when there is one. It is an alert, so a screen reader says it as
+ * soon as it appears; a message given again after a new submission appears afresh and is said again.
+ */
+export function FormMessage({ message, id }: { message: string; id?: string }) {
+  return message !== "" ? (
+    <div className="error-message" role="alert" id={id}>
+      {message}
+    </div>
+  ) : null;
 }
 
 /** A form's submit button: its label, or the busy label and disabled while a command runs. */

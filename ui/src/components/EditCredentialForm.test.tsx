@@ -346,6 +346,9 @@ describe("EditCredentialForm deletion", () => {
     expect(message).toHaveClass("error-message");
     expect(container.querySelector("form")!.contains(message)).toBe(true);
     expect(dialog()).toBeInTheDocument();
+    // The form behind is inert: the dialog carries the message, and its Cancelar has the focus again.
+    expect(dialog()).toHaveAccessibleDescription("Error al eliminar la credencial");
+    await waitFor(() => expect(within(dialog()).getByRole("button", { name: "Cancelar" })).toHaveFocus());
     expect(within(dialog()).getByRole("button", { name: "Eliminar" })).toBeEnabled();
     expect(onBack).not.toHaveBeenCalled();
     expect(probe.credentials).toHaveLength(3);

@@ -1,9 +1,9 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Trash2 } from "lucide-react";
 import type { CredentialPlaintext } from "../api";
 import { useApp } from "../context/AppContext";
 import { DELETE_FAILED_MESSAGE, UPDATE_FAILED_MESSAGE, credentialFieldsOf } from "../lib/credentialRequest";
-import { CancelAndSubmit, CredentialFormLayout } from "./forms/CredentialFormLayout";
+import { CancelAndSubmit, CredentialFormLayout, FORM_MESSAGE_ID } from "./forms/CredentialFormLayout";
 import { useCredentialForm } from "./forms/useCredentialForm";
 import { Modal } from "./Modal";
 
@@ -13,9 +13,11 @@ export interface EditCredentialFormProps {
   onBack: () => void;
   /** Receives the record the update returned. */
   onSaved?: (record: CredentialPlaintext) => void;
+  /** Called after a successful deletion, just before `onBack`. */
+  onDeleted?: () => void;
 }
 
-export function EditCredentialForm({ credential, onBack, onSaved }: EditCredentialFormProps) {
+export function EditCredentialForm({ credential, onBack, onSaved, onDeleted }: EditCredentialFormProps) {
   const { updateCredential, deleteCredential } = useApp();
   // One busy flag for both the update and the deletion: while either runs, both show it.
   const form = useCredentialForm(() => credentialFieldsOf(credential));
@@ -33,12 +35,21 @@ export function EditCredentialForm({ credential, onBack, onSaved }: EditCredenti
     else onBack();
   }, UPDATE_FAILED_MESSAGE);
 
-  // On failure the dialog stays open; the message shows in the form behind it.
-  const handleDelete = () =>
-    form.run(async () => {
+  const cancelDeleteRef = useRef<HTMLButtonElement>(null);
+
+  // On failure the dialog stays open; the message shows in the form behind it. That form is inert
+  // while the dialog is shown, so the message is the dialog's description, and the focus goes to
+  // the dialog's Cancelar again: a screen reader then says both.
+  const handleDelete = async () => {
+    let deleted = false;
+    await form.run(async () => {
       await deleteCredential(credential.id);
+      deleted = true;
+      onDeleted?.();
       onBack();
     }, DELETE_FAILED_MESSAGE);
+    if (!deleted) cancelDeleteRef.current?.focus();
+  };
 
   return (
     <CredentialFormLayout
@@ -47,6 +58,7 @@ export function EditCredentialForm({ credential, onBack, onSaved }: EditCredenti
       onBack={onBack}
       form={form}
       onSubmit={handleSubmit}
+      focusFirstField
       actions={
         <>
           <button type="button" className="btn btn-danger" onClick={() => setDeleteQuestionOpen(true)}>
@@ -60,11 +72,20 @@ export function EditCredentialForm({ credential, onBack, onSaved }: EditCredenti
       }
     >
       {deleteQuestionOpen && (
-        <Modal title="Eliminar Credencial" onClose={() => setDeleteQuestionOpen(false)}>
+        <Modal
+          title="Eliminar Credencial"
+          describedBy={form.errorText === DELETE_FAILED_MESSAGE ? FORM_MESSAGE_ID : undefined}
+          onClose={() => setDeleteQuestionOpen(false)}
+        >
           <p>¿Estás seguro de que deseas eliminar esta credencial?</p>
           <p className="modal-warning">Esta acción no se puede deshacer.</p>
           <div className="modal-actions">
-            <button type="button" className="btn btn-secondary" onClick={() => setDeleteQuestionOpen(false)}>
+            <button
+              ref={cancelDeleteRef}
+              type="button"
+              className="btn btn-secondary"
+              onClick={() => setDeleteQuestionOpen(false)}
+            >
               Cancelar
             </button>
             <button type="button" className="btn btn-danger" disabled={form.busy} onClick={() => void handleDelete()}>

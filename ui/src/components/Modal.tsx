@@ -5,6 +5,8 @@ import { holdFocusWithin, isTabKey, nextInCycle, tabbables } from "../lib/focusT
 
 export interface ModalProps {
   title?: string;
+  /** Id of an element that describes the dialog (read with it when the focus is in it). */
+  describedBy?: string;
   onClose: () => void;
   children?: ReactNode;
 }
@@ -18,7 +20,7 @@ export interface ModalProps {
  * opening deletes nothing), Tab and Shift+Tab go round its own controls, and on closing the focus
  * goes back to the control that opened it.
  */
-export function Modal({ title, onClose, children }: ModalProps) {
+export function Modal({ title, describedBy, onClose, children }: ModalProps) {
   const overlayRef = useRef<HTMLDivElement>(null);
   const boxRef = useRef<HTMLDivElement>(null);
   const contentRef = useRef<HTMLDivElement>(null);
@@ -52,6 +54,7 @@ export function Modal({ title, onClose, children }: ModalProps) {
         role="dialog"
         aria-modal="true"
         aria-label={title}
+        aria-describedby={describedBy}
         onClick={(event) => event.stopPropagation()}
       >
         <div className="modal-header">

@@ -1,3 +1,4 @@
+import { useEffect, useId, useRef } from "react";
 import { ArrowLeft, Lock, Monitor, Moon, Shield, Sun, type LucideIcon } from "lucide-react";
 import { useApp } from "../context/AppContext";
 
@@ -29,6 +30,13 @@ const APP_VERSION = "0.1.0";
 
 export function SettingsPage({ onBack, theme, setTheme }: SettingsPageProps) {
   const { logout } = useApp();
+  const ids = useId();
+  const pageRef = useRef<HTMLDivElement>(null);
+
+  // The button that opened the page is gone: the page takes the focus, and the keys scroll it.
+  useEffect(() => {
+    pageRef.current?.focus();
+  }, []);
 
   // Signing out asks nothing; a refusal leaves the user signed in and the page as it is.
   const handleLogout = () => {
@@ -36,12 +44,12 @@ export function SettingsPage({ onBack, theme, setTheme }: SettingsPageProps) {
   };
 
   return (
-    <div className="settings-page">
+    <div className="settings-page" ref={pageRef} role="region" aria-labelledby={`${ids}-title`} tabIndex={-1}>
       <div className="settings-header">
         <button type="button" className="icon-button" aria-label="Volver" onClick={() => onBack()}>
           <ArrowLeft size={20} />
         </button>
-        <h1>Configuración</h1>
+        <h1 id={`${ids}-title`}>Configuración</h1>
       </div>
 
       <section className="settings-section">
@@ -56,6 +64,9 @@ export function SettingsPage({ onBack, theme, setTheme }: SettingsPageProps) {
                 type="button"
                 className={active ? "theme-option active" : "theme-option"}
                 aria-pressed={active}
+                // Named by its label and described by its line; the mark repeats the pressed state.
+                aria-label={label}
+                aria-describedby={`${ids}-${value}`}
                 onClick={() => setTheme(value)}
               >
                 <span className="theme-option-icon">
@@ -63,9 +74,15 @@ export function SettingsPage({ onBack, theme, setTheme }: SettingsPageProps) {
                 </span>
                 <span className="theme-option-info">
                   <span className="theme-option-label">{label}</span>
-                  <span className="theme-option-desc">{description}</span>
+                  <span className="theme-option-desc" id={`${ids}-${value}`}>
+                    {description}
+                  </span>
                 </span>
-                {active && <span className="theme-option-check">{"\u2713"}</span>}
+                {active && (
+                  <span className="theme-option-check" aria-hidden="true">
+                    {"\u2713"}
+                  </span>
+                )}
               </button>
             );
           })}

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useId, useState } from "react";
 import type { FormEvent } from "react";
 import { QRCodeSVG } from "qrcode.react";
 import { useApp } from "../context/AppContext";
@@ -15,6 +15,7 @@ export function SetupScreen() {
   const [confirmation, setConfirmation] = useState("");
   const [passwordShown, setPasswordShown] = useState(false);
   const [keyUri, setKeyUri] = useState("");
+  const qrCaption = useId();
 
   // Once the vault exists the password is fixed: the fields only show it.
   const created = keyUri !== "";
@@ -93,7 +94,7 @@ export function SetupScreen() {
             verify={verifyOTPSetup}
           >
             <div className="qr-section">
-              <p>Escanea este código con Google Authenticator:</p>
+              <p id={qrCaption}>Escanea este código con Google Authenticator:</p>
               <div className="qr-code">
                 <QRCodeSVG
                   value={keyUri}
@@ -102,6 +103,8 @@ export function SetupScreen() {
                   fgColor="#000000"
                   bgColor="#FFFFFF"
                   marginSize={0}
+                  // A picture: the line above says what it is for.
+                  aria-labelledby={qrCaption}
                   style={{ width: "100%", height: "auto" }}
                 />
               </div>

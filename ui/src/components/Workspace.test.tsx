@@ -671,3 +671,155 @@ describe("view switches", () => {
     expect(within(detail()).getByRole("heading", { name: "Netflix" })).toBeInTheDocument();
   });
 });
+
+describe("focus after an action", () => {
+  const rowOf = (service: string) =>
+    [...content().querySelectorAll<HTMLElement>(".vault-row")].find((row) => row.querySelector("strong")?.textContent === service)!;
+  const addButton = () => within(sidebar()).getByRole("button", { name: "Agregar colección" });
+  const nameField = () => within(sidebar()).getByRole("textbox", { name: "Nombre de colección" });
+  const binOf = (name: string) => within(collectionButton(name).closest(".collection-row") as HTMLElement).getByTitle("Eliminar colección");
+
+  it("gives a saved new credential's row the focus, and Agregar the focus when the form is left", async () => {
+    channel.on("cmd_add_credential", (args) => record({ ...(args.req as CredentialPlaintext), id: 30 }));
+    await renderWorkspace();
+    fireEvent.click(within(content()).getAllByRole("button", { name: "Agregar" })[0]);
+    expect(screen.getByLabelText("Servicio *")).toHaveFocus();
+    fireEvent.click(screen.getByRole("button", { name: "Cancelar" }));
+    expect(within(content()).getAllByRole("button", { name: "Agregar" })[0]).toHaveFocus();
+
+    fireEvent.click(within(content()).getAllByRole("button", { name: "Agregar" })[0]);
+    fireEvent.change(screen.getByLabelText("Servicio *"), { target: { value: "Foro" } });
+    fireEvent.click(screen.getByRole("button", { name: "Guardar" }));
+    await waitFor(() => expect(document.querySelector(".workspace")).not.toBeNull());
+    expect(rowOf("Foro")).toHaveFocus();
+  });
+
+  it("gives the list the focus when the new row is not among the shown ones", async () => {
+    channel.on("cmd_add_credential", (args) => record({ ...(args.req as CredentialPlaintext), id: 31 }));
+    await renderWorkspace();
+    fireEvent.click(navItem("Favoritos"));
+    fireEvent.click(within(content()).getAllByRole("button", { name: "Agregar" })[0]);
+    fireEvent.change(screen.getByLabelText("Servicio *"), { target: { value: "Foro" } });
+    fireEvent.click(screen.getByRole("button", { name: "Guardar" }));
+    await waitFor(() => expect(document.querySelector(".workspace")).not.toBeNull());
+    expect(content()).toHaveFocus();
+  });
+
+  it("focuses the edit form's first field, then the saved row; Cancelar gives Editar the focus", async () => {
+    channel.on("cmd_update_credential", (args) => ({ ...NETFLIX, ...(args.req as object), url: null, collection: null }));
+    await renderWorkspace();
+    fireEvent.click(rowOf("Netflix"));
+    fireEvent.click(within(detail()).getByRole("button", { name: "Editar" }));
+    expect(screen.getByLabelText("Servicio *")).toHaveFocus();
+    fireEvent.click(screen.getByRole("button", { name: "Cancelar" }));
+    expect(within(detail()).getByRole("button", { name: "Editar" })).toHaveFocus();
+
+    fireEvent.click(within(detail()).getByRole("button", { name: "Editar" }));
+    fireEvent.change(screen.getByLabelText("Servicio *"), { target: { value: "Netflix Hogar" } });
+    fireEvent.click(screen.getByRole("button", { name: "Actualizar" }));
+    await waitFor(() => expect(document.querySelector(".workspace")).not.toBeNull());
+    expect(rowOf("Netflix Hogar")).toHaveFocus();
+  });
+
+  it("after a deletion focuses the row that took the deleted one's place, then the list", async () => {
+    channel.on("cmd_delete_credential", () => null);
+    const deleteShown = async (service: string) => {
+      fireEvent.click(rowOf(service));
+      fireEvent.click(within(detail()).getByRole("button", { name: "Editar" }));
+      fireEvent.click(screen.getByRole("button", { name: "Eliminar" }));
+      fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Eliminar" }));
+      await waitFor(() => expect(document.querySelector(".workspace")).not.toBeNull());
+    };
+    await renderWorkspace([BANCO, NETFLIX]);
+    await deleteShown("Banco Nación");
+    expect(rowOf("Netflix")).toHaveFocus();
+    await deleteShown("Netflix");
+    expect(content()).toHaveFocus();
+  });
+
+  it("focuses a created collection's entry once loaded; Escape and a loaded name keep the focus in the sidebar", async () => {
+    await renderWorkspace();
+    fireEvent.click(addButton());
+    fireEvent.keyDown(nameField(), { key: "Escape" });
+    expect(addButton()).toHaveFocus();
+
+    fireEvent.click(addButton());
+    fireEvent.change(nameField(), { target: { value: "Finanzas" } });
+    fireEvent.keyDown(nameField(), { key: "Enter" });
+    expect(collectionButton("Finanzas")).toHaveFocus();
+
+    fireEvent.click(addButton());
+    fireEvent.change(nameField(), { target: { value: "Casa" } });
+    fireEvent.keyDown(nameField(), { key: "Enter" });
+    expect(addButton()).toHaveFocus();
+    await waitFor(() => expect(collectionButton("Casa")).toHaveFocus());
+  });
+
+  it("leaves the focus where the user took it while a collection was being created", async () => {
+    const reply = deferred<number>();
+    channel.on("cmd_create_collection", () => reply.promise);
+    await renderWorkspace();
+    fireEvent.click(addButton());
+    fireEvent.change(nameField(), { target: { value: "Casa" } });
+    fireEvent.keyDown(nameField(), { key: "Enter" });
+    search().focus();
+    collections.push({ id: 40, name: "Casa", color: "blue", created_at: 9 });
+    await act(async () => reply.resolve(40));
+    await waitFor(() => expect(collectionButton("Casa")).toBeDefined());
+    await act(async () => {});
+    expect(search()).toHaveFocus();
+  });
+
+  it("after a collection is deleted focuses the entry after it, the one before, then the plus button", async () => {
+    const deleteThrough = async (name: string) => {
+      binOf(name).focus();
+      fireEvent.click(binOf(name));
+      fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Eliminar" }));
+      await waitFor(() => expect(collectionButton(name)).toBeUndefined());
+      await act(async () => {});
+    };
+    await renderWorkspace();
+    await deleteThrough("Trabajo");
+    expect(collectionButton("Finanzas")).toHaveFocus();
+    await deleteThrough("Viajes");
+    expect(collectionButton("Finanzas")).toHaveFocus();
+    await deleteThrough("Finanzas");
+    expect(addButton()).toHaveFocus();
+  });
+
+  it("gives the settings page the focus, and Configuración the focus back", async () => {
+    await renderWorkspace();
+    fireEvent.click(within(sidebar()).getByRole("button", { name: "Configuración" }));
+    expect(screen.getByRole("region", { name: "Configuración" })).toHaveFocus();
+    fireEvent.click(document.querySelector<HTMLElement>(".settings-header .icon-button")!);
+    expect(within(sidebar()).getByRole("button", { name: "Configuración" })).toHaveFocus();
+  });
+
+  it("gives the shown row the focus when the detail layer closes", async () => {
+    await renderWorkspace();
+    fireEvent.click(rowOf("Banco Nación"));
+    within(detail()).getByRole("button", { name: "Volver" }).focus();
+    fireEvent.click(within(detail()).getByRole("button", { name: "Volver" }));
+    expect(rowOf("Banco Nación")).toHaveFocus();
+  });
+});
+
+describe("keyboard and screen-reader access", () => {
+  it("names the navigation entries, collections and the new collection field by their shown texts", async () => {
+    await renderWorkspace();
+    expect(within(sidebar()).getAllByRole("button").filter((b) => b.classList.contains("nav-item")).map((b) => b.getAttribute("aria-label")))
+      .toEqual(["Todos, 4", "Favoritos, 1", "Centro de Seguridad", null]);
+    expect(collectionButton("Finanzas")).toHaveAccessibleName("Finanzas, 1");
+    expect(collectionButton("Viajes")).toHaveAccessibleName("Viajes, 0");
+    fireEvent.click(within(sidebar()).getByRole("button", { name: "Agregar colección" }));
+    expect(within(sidebar()).getByRole("textbox", { name: "Nombre de colección" })).toHaveAttribute("placeholder", "Nombre de colección...");
+  });
+
+  it("makes the security centre's column and the detail panel focusable regions with names", async () => {
+    await renderWorkspace();
+    expect(detail()).toHaveAttribute("tabindex", "0");
+    expect(detail()).toHaveAccessibleName("DETALLES");
+    fireEvent.click(navItem("Centro de Seguridad"));
+    expect(screen.getByRole("main", { name: "Centro de Seguridad" })).toHaveAttribute("tabindex", "0");
+  });
+});

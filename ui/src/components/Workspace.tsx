@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
 import type { Collection, CredentialPlaintext } from "../api/types";
 import { useApp } from "../context/AppContext";
 import {
@@ -20,9 +20,10 @@ import { CredentialList } from "./workspace/CredentialList";
 import { DetailPanel } from "./workspace/DetailPanel";
 import { DeleteCollectionDialog, type PendingCollectionDelete } from "./workspace/DeleteCollectionDialog";
 import { useCopyNotice } from "./workspace/useCopyNotice";
-import { useNewCollectionField } from "./workspace/useNewCollectionField";
+import { useNewCollectionField, type NewCollectionClose } from "./workspace/useNewCollectionField";
 import { useRevealTimer } from "./workspace/useRevealTimer";
 import { initialWorkspaceView, workspaceViewReducer } from "../lib/workspaceView";
+import { focusIsFree, planFocus, type PendingFocus, type WorkspaceControl } from "../lib/focusAfterAction";
 // One stylesheet per area, in this order: a later area may override an earlier one.
 import "../styles/workspace/shared.css";
 import "../styles/workspace/sidebar.css";
@@ -33,6 +34,14 @@ import "../styles/workspace/generator.css";
 import "../styles/workspace/settings.css";
 import "../styles/workspace/security.css";
 import "../styles/workspace/long-texts.css";
+
+/** The controls an action can hand the focus back to, as the workspace's own classes find them. */
+const CONTROL_SELECTORS: Record<WorkspaceControl, string> = {
+  add: ".content-header .primary-button",
+  edit: ".detail-panel .edit-button",
+  settings: ".sidebar-bottom .nav-item",
+  newCollection: ".section-label button",
+};
 
 /** A context operation whose failure the workspace shows nothing for: the page stays as it was. */
 function quietly<A extends unknown[]>(operation: (...args: A) => Promise<unknown>): (...args: A) => void {
@@ -62,6 +71,11 @@ export function Workspace() {
   const [passwordVisible, setPasswordVisible] = useState(false);
   const [loadedCollections, setLoadedCollections] = useState<Collection[]>([]);
   const [pendingDelete, setPendingDelete] = useState<PendingCollectionDelete | null>(null);
+  // Where the focus goes once the list screen shows after an action; see the effect below.
+  const [pendingFocus, setPendingFocus] = useState<PendingFocus | null>(null);
+  const rootRef = useRef<HTMLDivElement>(null);
+  // Position of the credential in the list when its edit form was opened.
+  const editedAt = useRef(-1);
 
   const { copiedField, copy } = useCopyNotice();
   useRevealTimer(passwordVisible, selectedId, setPasswordVisible);
@@ -115,13 +129,24 @@ export function Workspace() {
   const createNamedCollection = useCallback(
     (name: string) => {
       createCollection(name).then(
-        () => reloadCollections(),
+        async () => {
+          await reloadCollections();
+          setPendingFocus({ kind: "collection", name, unlessMoved: true });
+        },
         () => undefined,
       );
     },
     [createCollection, reloadCollections],
   );
-  const newCollection = useNewCollectionField(loadedCollections, createNamedCollection);
+  // The field is gone: the focus waits on the plus button, or goes to the entry of the name.
+  const newCollectionClosed = useCallback((how: NewCollectionClose) => {
+    setPendingFocus(
+      how.kind === "duplicate"
+        ? { kind: "collection", name: how.name }
+        : { kind: "control", control: "newCollection" },
+    );
+  }, []);
+  const newCollection = useNewCollectionField(loadedCollections, createNamedCollection, newCollectionClosed);
 
   const askDeleteCollection = useCallback(
     (collection: { id: number; name: string }) => {
@@ -140,27 +165,81 @@ export function Workspace() {
       return;
     }
     if (pending.chosenAtRequest === pending.name) setSelectedCollection(null);
+    const index = entries.findIndex((entry) => entry.id === pending.id);
     await reloadCollections();
-  }, [pendingDelete, deleteCollection, reloadCollections]);
+    setPendingFocus({ kind: "collectionAt", index, unlessMoved: true });
+  }, [pendingDelete, deleteCollection, reloadCollections, entries]);
 
   const onToggleFavorite = useMemo(() => quietly(toggleFavorite), [toggleFavorite]);
   const onAssignCollection = useMemo(() => quietly(assignCollection), [assignCollection]);
 
   const startAdd = useCallback(() => dispatchView({ type: "add" }), []);
-  const startEdit = useCallback((credential: CredentialPlaintext) => dispatchView({ type: "edit", credential }), []);
+  const startEdit = useCallback(
+    (credential: CredentialPlaintext) => {
+      editedAt.current = visibleCredentials.findIndex((c) => c.id === credential.id);
+      dispatchView({ type: "edit", credential });
+    },
+    [visibleCredentials],
+  );
   const leavePage = useCallback(() => dispatchView({ type: "back" }), []);
+  /** Leaves a page; the focus goes to `control` unless the page asked for another place. */
+  const leaveTo = useCallback(
+    (control: WorkspaceControl) => {
+      setPendingFocus((asked) => asked ?? { kind: "control", control });
+      leavePage();
+    },
+    [leavePage],
+  );
+
+  // The focus, once the list screen shows what an action changed. A row goes through the list,
+  // which may first have to scroll a long list to it; everything else is found here. A target that
+  // came with a later reply takes the focus only while nothing else has it.
+  const onList = view.kind === "list" || view.kind === "detail";
+  const rowIds = useMemo(
+    () => (navSelection === NAV_SECURITY ? null : visibleCredentials.map((c) => c.id)),
+    [navSelection, visibleCredentials],
+  );
+  const focusPlan = useMemo(
+    () =>
+      pendingFocus === null || !onList
+        ? null
+        : planFocus(pendingFocus, { rowIds, collectionNames: entries.map((e) => e.name) }),
+    [pendingFocus, onList, rowIds, entries],
+  );
+  const focusDone = useCallback(() => setPendingFocus(null), []);
+  useLayoutEffect(() => {
+    const root = rootRef.current;
+    if (focusPlan === null || focusPlan.kind === "row" || root === null || pendingFocus === null) return;
+    const parked = root.querySelector(CONTROL_SELECTORS.newCollection);
+    if (!pendingFocus.unlessMoved || focusIsFree(parked)) {
+      const list = root.querySelector<HTMLElement>("main.content-area");
+      let element: HTMLElement | null = null;
+      if (focusPlan.kind === "control") element = root.querySelector<HTMLElement>(CONTROL_SELECTORS[focusPlan.control]);
+      else if (focusPlan.kind === "collection") element = root.querySelectorAll<HTMLElement>(".sidebar .collection")[focusPlan.index] ?? null;
+      (element ?? list)?.focus();
+    }
+    setPendingFocus(null);
+  }, [focusPlan, pendingFocus]);
 
   if (view.kind === "add") {
-    return <AddCredentialForm onBack={leavePage} initialCollection={selectedCollection} />;
+    return (
+      <AddCredentialForm
+        onBack={() => leaveTo("add")}
+        onAdded={(record) => setPendingFocus({ kind: "row", id: record.id })}
+        initialCollection={selectedCollection}
+      />
+    );
   }
 
   if (view.kind === "edit") {
     return (
       <EditCredentialForm
         credential={view.credential}
-        onBack={leavePage}
+        onBack={() => leaveTo("edit")}
+        onDeleted={() => setPendingFocus({ kind: "rowAt", index: editedAt.current })}
         onSaved={(saved) => {
           setSelectedId(saved.id);
+          setPendingFocus({ kind: "row", id: saved.id });
           leavePage();
         }}
       />
@@ -168,12 +247,12 @@ export function Workspace() {
   }
 
   if (view.kind === "settings") {
-    return <SettingsPage onBack={leavePage} theme={theme} setTheme={setTheme} />;
+    return <SettingsPage onBack={() => leaveTo("settings")} theme={theme} setTheme={setTheme} />;
   }
 
   return (
     <>
-      <div className="workspace">
+      <div className="workspace" ref={rootRef}>
         <Sidebar
           total={credentials.length}
           favoriteCount={favorites}
@@ -187,7 +266,9 @@ export function Workspace() {
           onOpenSettings={() => dispatchView({ type: "settings" })}
         />
         {navSelection === NAV_SECURITY ? (
-          <main className="content-area">
+          // The analysis holds no control, yet it is longer than the column: the column itself
+          // takes the focus, so the keyboard scrolls it.
+          <main className="content-area" tabIndex={0} aria-label="Centro de Seguridad">
             <SecurityCenter credentials={credentials} />
           </main>
         ) : (
@@ -200,6 +281,8 @@ export function Workspace() {
             onSearchTextChange={setSearchText}
             onSelect={selectRow}
             onAdd={startAdd}
+            focusRowId={focusPlan?.kind === "row" ? focusPlan.id : null}
+            onRowFocused={focusDone}
           />
         )}
         <DetailPanel
@@ -207,7 +290,11 @@ export function Workspace() {
           entries={entries}
           open={view.kind === "detail"}
           passwordVisible={passwordVisible}
-          onClose={() => dispatchView({ type: "closeDetail" })}
+          onClose={() => {
+            // The layer goes, and the focus with it: back to the row it shows.
+            if (shown !== null) setPendingFocus({ kind: "row", id: shown.id });
+            dispatchView({ type: "closeDetail" });
+          }}
           onTogglePassword={() => setPasswordVisible((v) => !v)}
           onCopy={copy}
           onToggleFavorite={onToggleFavorite}

@@ -196,6 +196,17 @@ export function credentialCategory(url: string | null | undefined): string {
   return url ? "Inicio de sesión" : "Nota";
 }
 
+/**
+ * The name a screen reader gives a control that shows several texts side by side (a list row, a
+ * navigation entry with its count): the texts in order, each one set apart, the empty ones left out.
+ */
+export function spokenName(...texts: (string | number | null | undefined)[]): string {
+  return texts
+    .map((text) => (text === null || text === undefined ? "" : String(text).trim()))
+    .filter((text) => text !== "")
+    .join(", ");
+}
+
 export type NewCollectionDecision =
   | { kind: "ignore" }
   | { kind: "duplicate" }

@@ -11,8 +11,8 @@ export const KEY_URI = `otpauth://totp/Brindlex:usuario@brindlex.local?secret=${
 export type CardApp = Awaited<ReturnType<typeof renderApp>>;
 export type User = CardApp["user"];
 
-/** The one message under the form, or null when none is shown. */
-export const message = () => document.querySelector(".error-message")?.textContent ?? null;
+/** The one message under the form, or null when none is shown; it is an alert, so it is announced. */
+export const message = () => document.querySelector('.error-message[role="alert"]')?.textContent ?? null;
 
 export const passwordField = () => screen.getByLabelText("Contraseña Maestra") as HTMLInputElement;
 export const confirmField = () => screen.getByLabelText("Confirmar Contraseña") as HTMLInputElement;

@@ -1,10 +1,14 @@
 import type { FormEvent, ReactNode } from "react";
 import { Save, X } from "lucide-react";
 import { useApp } from "../../context/AppContext";
+import { FormMessage } from "../CardScreen";
 import { CredentialFields } from "./CredentialFields";
 import { FormHeader } from "./FormHeader";
 import type { CredentialFormState } from "./useCredentialForm";
 import { useFormCollections } from "./useFormCollections";
+
+/** The form's message, which a dialog over the form names as its description (one form is shown at a time). */
+export const FORM_MESSAGE_ID = "credential-form-message";
 
 export interface CredentialFormLayoutProps {
   eyebrow: string;
@@ -40,7 +44,7 @@ export function CredentialFormLayout(props: CredentialFormLayoutProps) {
           focusService={props.focusFirstField}
         />
 
-        {form.errorText !== "" && <div className="error-message">{form.errorText}</div>}
+        <FormMessage message={form.errorText} id={FORM_MESSAGE_ID} />
 
         <div className="form-actions">{props.actions}</div>
       </form>

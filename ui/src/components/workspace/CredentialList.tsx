@@ -13,6 +13,9 @@ export interface CredentialListProps {
   onSearchTextChange: (text: string) => void;
   onSelect: (id: number) => void;
   onAdd: () => void;
+  /** A row to give the focus to, and the call once it has it. */
+  focusRowId?: number | null;
+  onRowFocused?: () => void;
 }
 
 /** The middle column: heading, search field and the rows that pass the filter. */
@@ -21,7 +24,8 @@ export function CredentialList(props: CredentialListProps) {
   const { rows } = props;
 
   return (
-    <main className="content-area" ref={scrollRef}>
+    // Focusable from the page only: it takes the focus when an action leaves no row to hold it.
+    <main className="content-area" ref={scrollRef} tabIndex={-1}>
       <div className="content-header">
         <div>
           <p className="eyebrow">MI BÓVEDA</p>
@@ -62,7 +66,14 @@ export function CredentialList(props: CredentialListProps) {
           </button>
         </div>
       ) : (
-        <VaultRows rows={rows} shownId={props.shownId} onSelect={props.onSelect} scrollRef={scrollRef} />
+        <VaultRows
+          rows={rows}
+          shownId={props.shownId}
+          onSelect={props.onSelect}
+          scrollRef={scrollRef}
+          focusId={props.focusRowId}
+          onFocused={props.onRowFocused}
+        />
       )}
     </main>
   );

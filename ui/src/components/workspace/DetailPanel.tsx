@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useId, type ReactNode } from "react";
 import { ArrowLeft, Copy, Ellipsis, Eye, EyeOff, Lock, Star } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
 import { domainText, serviceColor, serviceInitials, type CollectionEntry } from "../../lib/workspace";
@@ -23,6 +23,7 @@ const MASK = "\u2022".repeat(12);
 export function DetailPanel(props: DetailPanelProps) {
   const { credential: c, entries, passwordVisible } = props;
   const className = props.open ? "detail-panel mobile-open" : "detail-panel";
+  const labelId = useId();
 
   if (c === null) {
     return (
@@ -39,13 +40,17 @@ export function DetailPanel(props: DetailPanelProps) {
   const noCollection = c.collection === null || c.collection === "";
 
   return (
-    <aside className={className}>
+    // A credential's panel can be longer than the column (many collections to pick from): the
+    // panel takes the focus itself, so the keyboard scrolls it.
+    <aside className={className} tabIndex={0} aria-labelledby={labelId}>
       <div className="detail-top">
         <div className="detail-top-left">
           <button type="button" className="detail-back" aria-label="Volver" onClick={props.onClose}>
             <ArrowLeft size={16} />
           </button>
-          <p className="detail-label">DETALLES</p>
+          <p className="detail-label" id={labelId}>
+            DETALLES
+          </p>
         </div>
         <button type="button" className="icon-button" aria-label="Más opciones">
           <Ellipsis size={16} />

@@ -6,6 +6,7 @@ import {
   NAV_SECURITY,
   clampCollectionName,
   collectionDotClass,
+  spokenName,
   type CollectionEntry,
 } from "../../lib/workspace";
 import type { NewCollectionField } from "./useNewCollectionField";
@@ -72,6 +73,7 @@ export function Sidebar(props: SidebarProps) {
               type="button"
               className={active ? "nav-item active" : "nav-item"}
               aria-current={active ? "page" : undefined}
+              aria-label={spokenName(label, count)}
               onClick={() => props.onChooseNav(label)}
             >
               <Icon size={16} />
@@ -96,6 +98,7 @@ export function Sidebar(props: SidebarProps) {
               type="text"
               autoFocus
               placeholder="Nombre de colección..."
+              aria-label="Nombre de colección"
               value={newCollection.name}
               onChange={(e) => newCollection.setName(clampCollectionName(e.target.value))}
               onKeyDown={onNameKeyDown}
@@ -111,6 +114,7 @@ export function Sidebar(props: SidebarProps) {
                 type="button"
                 className={active ? "collection active" : "collection"}
                 aria-current={active ? "page" : undefined}
+                aria-label={spokenName(entry.name, entry.count)}
                 onClick={() => props.onChooseCollection(entry.name)}
               >
                 <span className={collectionDotClass(entry.color)} />

@@ -112,3 +112,84 @@ describe("VaultRows", () => {
     expect(container.querySelector<HTMLElement>(".item-list")!.style.paddingTop).toBe("");
   });
 });
+
+describe("VaultRows names and focus", () => {
+  it("names each row by its shown texts, one after the other, without the initials", () => {
+    const { container } = renderRows(2);
+    const row = container.querySelector<HTMLElement>(".vault-row")!;
+    expect(row).toHaveAccessibleName("Servicio 0, u0, Nota");
+    expect(row.querySelector(".service-icon")).toHaveAttribute("aria-hidden", "true");
+  });
+
+  it("scrolls a long list to a row outside its window, then focuses it", async () => {
+    // The scroller's scroll position is the one the geometry above follows.
+    Object.defineProperty(HTMLElement.prototype, "scrollTop", {
+      configurable: true,
+      get: () => scrollTop,
+      set: (value: number) => {
+        scrollTop = value;
+      },
+    });
+    try {
+      const scrollRef = createRef<HTMLElement>();
+      const onFocused = vi.fn();
+      const props = { rows: list(2_000), shownId: null, onSelect: () => undefined, scrollRef, onFocused };
+      const view = render(
+        <main ref={scrollRef}>
+          <VaultRows {...props} />
+        </main>,
+      );
+      Object.defineProperty(scrollRef.current!, "clientHeight", { configurable: true, value: VIEWPORT });
+      expect(view.container.querySelector('[data-id="1500"]')).toBeNull();
+      view.rerender(
+        <main ref={scrollRef}>
+          <VaultRows {...props} focusId={1500} />
+        </main>,
+      );
+      await act(async () => {});
+      const row = view.container.querySelector<HTMLElement>('[data-id="1500"]');
+      expect(row).toHaveFocus();
+      expect(row).toHaveTextContent("Servicio 1499");
+      expect(onFocused).toHaveBeenCalledTimes(1);
+    } finally {
+      delete (HTMLElement.prototype as { scrollTop?: number }).scrollTop;
+    }
+  });
+});
+
+describe("VaultRows focus while scrolling", () => {
+  it("hands the focus to the column when its focused row leaves the window of a long list", async () => {
+    const scrollRef = createRef<HTMLElement>();
+    const view = render(
+      <main ref={scrollRef} tabIndex={-1} data-testid="scroller">
+        <VaultRows rows={list(2_000)} shownId={null} onSelect={() => undefined} scrollRef={scrollRef} />
+      </main>,
+    );
+    const scroller = view.getByTestId("scroller");
+    Object.defineProperty(scroller, "clientHeight", { configurable: true, value: VIEWPORT });
+    await scrollTo(scroller, 0);
+    view.container.querySelector<HTMLElement>('[data-id="2"]')!.focus();
+    await scrollTo(scroller, 1_000 * PITCH);
+    expect(view.container.querySelector('[data-id="2"]')).toBeNull();
+    expect(scroller).toHaveFocus();
+  });
+
+  it("leaves the focus alone when it moved out of the list before the row went", async () => {
+    const scrollRef = createRef<HTMLElement>();
+    const view = render(
+      <>
+        <input aria-label="fuera" />
+        <main ref={scrollRef} tabIndex={-1} data-testid="scroller">
+          <VaultRows rows={list(2_000)} shownId={null} onSelect={() => undefined} scrollRef={scrollRef} />
+        </main>
+      </>,
+    );
+    const scroller = view.getByTestId("scroller");
+    Object.defineProperty(scroller, "clientHeight", { configurable: true, value: VIEWPORT });
+    await scrollTo(scroller, 0);
+    view.container.querySelector<HTMLElement>('[data-id="2"]')!.focus();
+    view.getByLabelText("fuera").focus();
+    await scrollTo(scroller, 1_000 * PITCH);
+    expect(view.getByLabelText("fuera")).toHaveFocus();
+  });
+});

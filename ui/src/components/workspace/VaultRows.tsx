@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { ChevronRight } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
-import { credentialCategory, domainText, serviceColor, serviceInitials } from "../../lib/workspace";
+import { credentialCategory, domainText, serviceColor, serviceInitials, spokenName } from "../../lib/workspace";
 import { WINDOW_THRESHOLD, visibleRange } from "../../lib/rowWindow";
 
 export interface VaultRowsProps {
@@ -10,6 +10,9 @@ export interface VaultRowsProps {
   onSelect: (id: number) => void;
   /** The scrolling column the list sits in. */
   scrollRef: RefObject<HTMLElement | null>;
+  /** A row to give the focus to (one of `rows`); `onFocused` is called once it has it. */
+  focusId?: number | null;
+  onFocused?: () => void;
 }
 
 // A row is 58px high with a 6px gap; used until a rendered row has been measured.
@@ -24,7 +27,7 @@ interface Viewport {
  * The credential rows. Short lists render whole; long ones render only the rows
  * in and near the viewport of the scrolling column, padded to the full height.
  */
-export function VaultRows({ rows, shownId, onSelect, scrollRef }: VaultRowsProps) {
+export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, onFocused }: VaultRowsProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const windowed = rows.length > WINDOW_THRESHOLD;
   const [pitch, setPitch] = useState(ESTIMATED_PITCH);
@@ -80,11 +83,53 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef }: VaultRowsProps
     ? visibleRange({ count: rows.length, pitch, viewportTop: viewport.top, viewportHeight: viewport.height })
     : { start: 0, end: rows.length, padTop: 0, padBottom: 0 };
 
+  // Before paint, so the row is focused (and scrolled to) in the frame that shows it.
+  useLayoutEffect(() => {
+    if (focusId === null) return;
+    const index = rows.findIndex((c) => c.id === focusId);
+    const row = listRef.current?.querySelector<HTMLElement>(`[data-id="${focusId}"]`);
+    if (index === -1 || row) {
+      row?.focus();
+      onFocused?.();
+      return;
+    }
+    // Outside the rendered window of a long list: bring its place into view; the render that
+    // follows holds the row, and this runs again.
+    const list = listRef.current;
+    const scroller = scrollRef.current;
+    if (list === null || scroller === null) return;
+    const listTop = list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+    scroller.scrollTop = Math.max(0, listTop + index * pitch - scroller.clientHeight / 2);
+    measure();
+  }, [focusId, rows, range.start, range.end, pitch, onFocused, scrollRef, measure]);
+
+  // The row that holds the focus. When the column scrolls a long list, that row may leave the
+  // rendered window; the focus then goes to the column itself rather than to the page's body, so
+  // the keys go on scrolling it.
+  const focusedRow = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const id = focusedRow.current;
+    const active = document.activeElement;
+    if (id === null || (active !== null && active !== document.body)) return;
+    if (listRef.current?.querySelector(`[data-id="${id}"]`)) return;
+    focusedRow.current = null;
+    // Without a scroll of its own: a key's scroll of the column may still be under way.
+    scrollRef.current?.focus({ preventScroll: true });
+  });
+
   const slice = windowed ? rows.slice(range.start, range.end) : rows;
   return (
     <div
       className="item-list"
       ref={listRef}
+      onFocus={(event) => {
+        focusedRow.current = event.target.getAttribute("data-id");
+      }}
+      // Focus that moves elsewhere forgets the row; focus that goes nowhere (the row was removed,
+      // or the window lost the focus) keeps it.
+      onBlur={(event) => {
+        if (event.relatedTarget !== null) focusedRow.current = null;
+      }}
       style={windowed ? { paddingTop: range.padTop, paddingBottom: range.padBottom } : undefined}
     >
       {slice.map((c) => (
@@ -101,22 +146,27 @@ interface VaultRowProps {
 }
 
 const VaultRow = memo(function VaultRow({ credential, selected, onSelect }: VaultRowProps) {
+  const category = credentialCategory(credential.url);
+  const domain = domainText(credential.url);
   return (
     <button
       type="button"
       className={selected ? "vault-row selected" : "vault-row"}
       aria-current={selected ? "true" : undefined}
+      // The initials only repeat the service; the texts are read one by one.
+      aria-label={spokenName(credential.service, credential.username, category, domain)}
+      data-id={credential.id}
       onClick={() => onSelect(credential.id)}
     >
-      <span className="service-icon" style={{ background: serviceColor(credential.service) }}>
+      <span className="service-icon" aria-hidden="true" style={{ background: serviceColor(credential.service) }}>
         {serviceInitials(credential.service)}
       </span>
       <span className="item-info">
         <strong>{credential.service}</strong>
         <span>{credential.username}</span>
       </span>
-      <span className="item-category">{credentialCategory(credential.url)}</span>
-      <span className="item-domain">{domainText(credential.url)}</span>
+      <span className="item-category">{category}</span>
+      <span className="item-domain">{domain}</span>
       <ChevronRight className="chevron-icon" size={16} />
     </button>
   );
