@@ -83,9 +83,4 @@ std::string_view LowerCaser::lower(std::string_view text) {
     return lowered_;
 }
 
-std::string lower_case(std::string_view text) {
-    LowerCaser caser;
-    return std::string(caser.lower(text));
-}
-
 } // namespace brindlex::commands

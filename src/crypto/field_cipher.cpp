@@ -229,13 +229,6 @@ FieldOpener::FieldOpener(const VaultKey& key) {
 // Freeing the context clears its key and Poly1305 state.
 FieldOpener::~FieldOpener() = default;
 
-std::expected<std::string, CryptoError> FieldOpener::open(std::string_view sealed) {
-    if (!keyed_) {
-        return std::unexpected(CryptoError::decryption(cipher_failure()));
-    }
-    return open_keyed(keyed_->context.get(), sealed, keyed_->sealed_bytes);
-}
-
 std::expected<void, CryptoError> FieldOpener::open_into(std::string_view sealed, std::string& plaintext) {
     if (!keyed_) {
         return std::unexpected(CryptoError::decryption(cipher_failure()));

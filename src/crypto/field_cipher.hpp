@@ -52,9 +52,8 @@ public:
     FieldOpener(const FieldOpener&) = delete;
     FieldOpener& operator=(const FieldOpener&) = delete;
 
-    std::expected<std::string, CryptoError> open(std::string_view sealed);
-    // The same, written into `plaintext` (its storage reused when it has room). On failure
-    // `plaintext` is wiped to its capacity and left empty.
+    // Opens `sealed` as decrypt_field does, into `plaintext` (its storage reused when it has room).
+    // On failure `plaintext` is wiped to its capacity and left empty.
     std::expected<void, CryptoError> open_into(std::string_view sealed, std::string& plaintext);
 
 private:

@@ -3,6 +3,7 @@
 #include "commands/text_case.hpp"
 #include "commands/vault_fixture.hpp"
 #include "crypto/field_cipher.hpp"
+#include "support/lower_case.hpp"
 #include "support/opened_list.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace {
 
 using database::CredentialEncrypted;
 using testing::CommandTest;
+using testing::lower_case;
 
 crypto::VaultKey key_with(std::uint8_t first) {
     crypto::VaultKey key;

@@ -2,6 +2,7 @@
 // ones included, and the final sigma's context at every length.
 
 #include "commands/text_case.hpp"
+#include "support/lower_case.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 namespace brindlex::commands {
 namespace {
+
+using testing::lower_case;
 
 // The text through UTF-16 in one piece: malformed UTF-8 replaced by U+FFFD, then u_strToLower in the
 // root locale, then back. Small texts only (32-bit lengths).

@@ -182,13 +182,22 @@ TEST(FieldCipher, AnOpenerGivesWhatDecryptFieldGivesForEveryFieldInTurn) {
                                                            "a",
                                                            key)
                                                  .value()};
+    // One text takes every field in turn, as sign-in reuses a record's texts from row to row.
+    std::string reused;
+    const auto open_with = [&reused](crypto::FieldOpener& opener,
+                                     std::string_view field) -> std::expected<std::string, CryptoError> {
+        if (auto opened = opener.open_into(field, reused); !opened) {
+            return std::unexpected(opened.error());
+        }
+        return reused;
+    };
     crypto::FieldOpener opener(key);
     for (const std::string& field : fields) {
-        EXPECT_EQ(opener.open(field), decrypt_field(field, key)) << field;
+        EXPECT_EQ(open_with(opener, field), decrypt_field(field, key)) << field;
     }
     crypto::FieldOpener kat_opener(key_from_hex(kat_key));
-    EXPECT_EQ(kat_opener.open(kat_sealed), std::string(kat_plaintext));
-    EXPECT_EQ(kat_opener.open(kat_sealed_empty), std::string());
+    EXPECT_EQ(open_with(kat_opener, kat_sealed), std::string(kat_plaintext));
+    EXPECT_EQ(open_with(kat_opener, kat_sealed_empty), std::string());
 }
 
 TEST(FieldCipher, ErrorTexts) {
