@@ -5,6 +5,7 @@
 //
 //   node bench/window/frames.mjs [--rounds 5] [--credentials 5000] [--keys 6] [--steps 40]
 //                                [--program label=path]... [--css label=file]...
+//                                [--themes light,dark]
 //
 // Each round starts every build once on a copy of one seeded vault (the order turning by one from
 // round to round) and measures, in the light and then the dark theme:
@@ -40,7 +41,7 @@ const entrants = programs.map(([label, path]) => ({ label, path, css: '' }));
 for (const [label, file] of options('--css').map((text) => text.split(/=(.*)/s).slice(0, 2))) {
   entrants.push({ label, path: programs[0][1], css: readFileSync(file, 'utf8') });
 }
-const themes = ['light', 'dark'];
+const themes = option('--themes', 'light,dark').split(',');
 
 // Letters that each change the rows shown ("Servicio 7", "Servicio 73", ...), then taken back.
 const SEARCH = ['7', '3', '1', Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE];
@@ -86,10 +87,12 @@ function idleIntervals(app, frames = 90) {
 /** Watches the middle column: each keydown, the first DOM change after it, the frame that shows it. */
 function watchKeystrokes(app) {
   return app.script(function () {
+    window.__bench?.stop(); // the watch of an earlier theme
     const state = { records: [], pending: null };
     window.__bench = state;
-    document.addEventListener('keydown', () => { state.pending = { keydown: performance.now() }; }, true);
-    new MutationObserver(() => {
+    const onKey = () => { state.pending = { keydown: performance.now() }; };
+    document.addEventListener('keydown', onKey, true);
+    const observer = new MutationObserver(() => {
       const entry = state.pending;
       if (!entry || entry.commit !== undefined) return;
       entry.commit = performance.now();
@@ -99,7 +102,9 @@ function watchKeystrokes(app) {
         channel.port1.onmessage = () => { entry.done = performance.now(); state.records.push(entry); };
         channel.port2.postMessage(0);
       });
-    }).observe(document.querySelector('.content-area'), { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    observer.observe(document.querySelector('.content-area'), { subtree: true, childList: true, characterData: true, attributes: true });
+    state.stop = () => { observer.disconnect(); document.removeEventListener('keydown', onKey, true); };
   });
 }
 

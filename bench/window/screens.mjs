@@ -3,16 +3,21 @@
 // from X in the light and the dark theme; then every picture of the first build is compared with
 // the same picture of each other build, pixel by pixel.
 //
-//   node bench/window/screens.mjs --program old=path --program new=path [--out folder]
+//   node bench/window/screens.mjs --program old=path --program new=path [--css label=file]...
+//                                 [--out folder]
+//
+// --css adds a variant of the first build with an extra stylesheet put into the page on every
+// screen (to find by elimination which rule changes the look), as in frames.mjs.
 //
 // Per screen and theme: the largest difference of one colour channel, and how many pixels differ
 // by more than 2 (a rounding step). The pictures stay in --out (default build/screens) as PPM.
 //
 // What would differ between two runs is held still: the key URI the set-up shows is replaced in the
 // page by a fixed one before its QR code is drawn (the real one is kept for the code), the caret is
-// transparent, and each picture is taken after the whole window was painted afresh in its theme
-// and the theme's transitions are over.
-import { mkdirSync, writeFileSync } from 'node:fs';
+// transparent. Each screen is taken twice per theme, once the theme's transitions are over:
+// "switched", as a switch of the theme leaves it (where a build repaints only what changed, what
+// earlier partial repaints drew stays), and then with the whole window painted afresh: the look.
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -22,6 +27,10 @@ import { clickNav } from '../../tests/e2e/lib/layout.mjs';
 import { option, options } from './stats.mjs';
 
 const programs = options('--program').map((text) => text.split(/=(.*)/s).slice(0, 2));
+const entrants = programs.map(([label, path]) => ({ label, path, css: '' }));
+for (const [label, file] of options('--css').map((text) => text.split(/=(.*)/s).slice(0, 2))) {
+  entrants.push({ label, path: programs[0][1], css: readFileSync(file, 'utf8') });
+}
 const outRoot = option('--out', join(repoRoot, 'build/screens'));
 const themes = ['light', 'dark'];
 const FIXED_SECRET = 'JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP';
@@ -47,13 +56,16 @@ async function grab(app) {
   return { ppm, width: Number(header[1]), height: Number(header[2]), data: ppm.subarray(header[0].length) };
 }
 
-/** Holds still what differs from run to run: the caret, and the key URI shown at set-up. */
-function steady(app) {
-  return app.script(function (secret) {
+/**
+ * Holds still what differs from run to run: the caret, and the key URI shown at set-up; and puts
+ * in the variant's stylesheet, if any.
+ */
+function steady(app, css) {
+  return app.script(function (secret, variant) {
     if (!document.getElementById('bench-steady')) {
       const style = document.createElement('style');
       style.id = 'bench-steady';
-      style.textContent = '* { caret-color: transparent !important; }';
+      style.textContent = '* { caret-color: transparent !important; }\n' + variant;
       document.head.appendChild(style);
     }
     if (window.__benchHooked) return;
@@ -72,41 +84,62 @@ function steady(app) {
       }
       return define.call(Object, target, name, descriptor);
     };
-  }, FIXED_SECRET);
+  }, FIXED_SECRET, css);
 }
 
-async function shoot(app, label, name, pictures) {
-  await steady(app);
+/**
+ * Paints the whole window afresh: it is made 40 pixels taller and then given its size back, so
+ * every box is laid out and painted again, whichever parts earlier changes happened to repaint.
+ * (A one-pixel step is not enough: the blurred discs at the bottom edge kept what an earlier
+ * partial repaint had drawn of them.)
+ */
+async function repaintWhole(app) {
+  const size = await app.driver.manage().window().getRect();
+  const inner = await app.script(() => window.innerHeight);
+  for (const step of [40, 0]) {
+    await app.driver.manage().window().setRect({ width: size.width, height: size.height + step });
+    await app.waitUntil(() => app.script((h) => window.innerHeight === h, inner + step), 'the window size', SLOW);
+    await sleep(300);
+  }
+}
+
+async function shoot(app, { label, css }, name, pictures) {
+  await steady(app, css);
   for (const theme of themes) {
-    // By way of the other theme, so the whole window is painted afresh in this one: the picture
-    // shows the look, whichever parts the last changes happened to repaint.
+    // By way of the other theme, as a user switches it: the picture shows what the switch leaves.
     for (const t of [themes.find((other) => other !== theme), theme]) {
       await app.script((value) => document.documentElement.setAttribute('data-theme', value), t);
       await sleep(700); // transitions of .15s and .4s
     }
-    const picture = await grab(app);
     const folder = join(outRoot, label);
     mkdirSync(folder, { recursive: true });
-    writeFileSync(join(folder, `${name}-${theme}.ppm`), picture.ppm);
-    pictures.set(`${name} ${theme}`, picture);
+    const switched = await grab(app);
+    writeFileSync(join(folder, `${name}-${theme}-switched.ppm`), switched.ppm);
+    pictures.set(`${name} ${theme} switched`, switched);
+    // And the look itself: every pixel painted in one go.
+    await repaintWhole(app);
+    const whole = await grab(app);
+    writeFileSync(join(folder, `${name}-${theme}.ppm`), whole.ppm);
+    pictures.set(`${name} ${theme}`, whole);
   }
   await app.script(() => document.documentElement.setAttribute('data-theme', 'light'));
   await sleep(700);
 }
 
-async function screensOf(label, path) {
+async function screensOf(entrant) {
+  const { label, path } = entrant;
   process.env.BRINDLEX_E2E_BINARY = path;
   const pictures = new Map();
   const app = await startApp({ name: `bench-screens-${label}` });
   try {
     await app.driver.manage().window().setRect({ width: 1000, height: 700 }).catch(() => {});
     await app.waitFor('.login-container .setup-card', { ...SLOW, visible: true });
-    await shoot(app, label, 'set-up', pictures);
+    await shoot(app, entrant, 'set-up', pictures);
     await app.type('#masterPassword', PASSWORD);
     await app.type('#confirmPassword', PASSWORD);
     await app.clickButton('Crear Bóveda');
     await app.waitFor('.qr-code svg', { ...SLOW, visible: true });
-    await shoot(app, label, 'enrolment', pictures);
+    await shoot(app, entrant, 'enrolment', pictures);
     const uri = await app.script(() => window.__benchKeyUri);
     await app.type('#otpCode', await currentCode(uri));
     await app.clickButton('Verificar y Completar');
@@ -119,30 +152,30 @@ async function screensOf(label, path) {
     await app.reload();
 
     await waitForSignIn(app, SLOW);
-    await shoot(app, label, 'sign-in', pictures);
+    await shoot(app, entrant, 'sign-in', pictures);
     await app.type('#masterPassword', PASSWORD);
     await app.clickButton('Ingresar');
     await app.waitFor('.otp-step', { ...SLOW, visible: true });
-    await shoot(app, label, 'code-step', pictures);
+    await shoot(app, entrant, 'code-step', pictures);
     await app.type('#otpCode', await currentCode(uri));
     await app.clickButton('Verificar OTP');
     await app.waitFor('.workspace .vault-row', { ...SLOW, visible: true });
     await waitText(app, '.statusbar', 'Bóveda desbloqueada');
     await (await app.findAll('.vault-row'))[1].click();
-    await shoot(app, label, 'workspace', pictures);
+    await shoot(app, entrant, 'workspace', pictures);
 
     await app.click('.content-header .primary-button');
     await app.waitFor('.credential-form', { visible: true });
-    await shoot(app, label, 'add-form', pictures);
+    await shoot(app, entrant, 'add-form', pictures);
     await app.clickButton('Cancelar');
     await app.waitFor('.workspace', { visible: true });
 
     await app.click('.edit-button');
     await app.waitFor('.credential-form', { visible: true });
-    await shoot(app, label, 'edit-form', pictures);
+    await shoot(app, entrant, 'edit-form', pictures);
     await app.clickButton('Eliminar');
     await app.waitFor('.modal', { visible: true });
-    await shoot(app, label, 'delete-dialog', pictures);
+    await shoot(app, entrant, 'delete-dialog', pictures);
     await app.click('.modal-actions .btn-secondary');
     await app.waitGone('.modal');
     await app.clickButton('Cancelar');
@@ -150,13 +183,13 @@ async function screensOf(label, path) {
 
     await app.click('.sidebar .sidebar-bottom .nav-item');
     await app.waitFor('.settings-page', { visible: true });
-    await shoot(app, label, 'settings', pictures);
+    await shoot(app, entrant, 'settings', pictures);
     await app.click('.settings-header .icon-button');
     await app.waitFor('.workspace', { visible: true });
 
     await clickNav(app, 'Centro de Seguridad');
     await app.waitFor('.security-center', { visible: true });
-    await shoot(app, label, 'security-centre', pictures);
+    await shoot(app, entrant, 'security-centre', pictures);
     return pictures;
   } finally {
     await app.close();
@@ -176,7 +209,7 @@ function compare(a, b) {
 }
 
 const results = [];
-for (const [label, path] of programs) results.push([label, await screensOf(label, path)]);
+for (const entrant of entrants) results.push([entrant.label, await screensOf(entrant)]);
 const [baseLabel, base] = results[0];
 for (const [label, pictures] of results.slice(1)) {
   console.log(`screens, ${label} against ${baseLabel}: largest channel difference; pixels differing by more than 2`);
