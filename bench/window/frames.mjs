@@ -8,7 +8,9 @@
 //                                [--themes light,dark]
 //
 // Each round starts every build once on a copy of one seeded vault (the order turning by one from
-// round to round) and measures, in the light and then the dark theme:
+// round to round) and measures, in the light and then the dark theme (--themes sets the order; a
+// theme measured later in the same start types on a page that has been typed into before, and
+// its keystrokes are slower for that, so compare a theme with itself in the same place):
 // - idle: the interval between animation frames of the workspace with nothing happening, the
 //   yardstick every other figure is divided by;
 // - keystroke: search letters typed one at a time, each changing the list: keydown -> the list
