@@ -25,24 +25,19 @@
 // the first build with an extra stylesheet injected into the page (to find by elimination what a
 // frame costs), e.g. --css no-shell=/tmp/no-shell.css. The stylesheet goes in once signed in, so
 // a variant's start-up and sign-in figures are those of the first build.
-import { cpSync, mkdtempSync, readFileSync } from 'node:fs';
+import { cpSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Key, binaries, removeRoot, startApp } from '../../tests/e2e/lib/app.mjs';
 import { PASSWORD, currentCode, seedVault, waitForSignIn, waitText } from '../../tests/e2e/lib/vault.mjs';
-import { median, option, options, quantile, spread } from './stats.mjs';
+import { buildsToRun, median, option, quantile, spread } from './stats.mjs';
 
 const rounds = Number(option('--rounds', 5));
 const credentialCount = Number(option('--credentials', 5000));
 const keyRounds = Number(option('--keys', 6));
 const scrollSteps = Number(option('--steps', 40));
-const programs = options('--program').map((text) => text.split(/=(.*)/s).slice(0, 2));
-if (!programs.length) programs.push(['build', binaries().e2e]);
-const entrants = programs.map(([label, path]) => ({ label, path, css: '' }));
-for (const [label, file] of options('--css').map((text) => text.split(/=(.*)/s).slice(0, 2))) {
-  entrants.push({ label, path: programs[0][1], css: readFileSync(file, 'utf8') });
-}
+const entrants = buildsToRun(['build', binaries().e2e]);
 const themes = option('--themes', 'light,dark').split(',');
 
 // Letters that each change the rows shown ("Servicio 7", "Servicio 73", ...), then taken back.
@@ -61,7 +56,7 @@ function record(i) {
 
 /** A profile whose vault holds the records, on the sign-in screen; copied for every start. */
 async function seededProfile() {
-  process.env.BRINDLEX_E2E_BINARY = programs[0][1];
+  process.env.BRINDLEX_E2E_BINARY = entrants[0].path;
   const app = await startApp({ name: 'bench-frames-seed', keep: true });
   try {
     const uri = await seedVault(app, { bulk: credentialCount, bulkRecord: record });

@@ -17,20 +17,16 @@
 // transparent. Each screen is taken twice per theme, once the theme's transitions are over:
 // "switched", as a switch of the theme leaves it (where a build repaints only what changed, what
 // earlier partial repaints drew stays), and then with the whole window painted afresh: the look.
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ensureDisplay, listWindows, repoRoot, startApp } from '../../tests/e2e/lib/app.mjs';
 import { PASSWORD, currentCode, ok, waitForSignIn, waitText } from '../../tests/e2e/lib/vault.mjs';
 import { clickNav } from '../../tests/e2e/lib/layout.mjs';
-import { option, options } from './stats.mjs';
+import { buildsToRun, option } from './stats.mjs';
 
-const programs = options('--program').map((text) => text.split(/=(.*)/s).slice(0, 2));
-const entrants = programs.map(([label, path]) => ({ label, path, css: '' }));
-for (const [label, file] of options('--css').map((text) => text.split(/=(.*)/s).slice(0, 2))) {
-  entrants.push({ label, path: programs[0][1], css: readFileSync(file, 'utf8') });
-}
+const entrants = buildsToRun();
 const outRoot = option('--out', join(repoRoot, 'build/screens'));
 const themes = ['light', 'dark'];
 const FIXED_SECRET = 'JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP';
@@ -103,6 +99,15 @@ async function repaintWhole(app) {
   }
 }
 
+/** Takes the window's picture, writes it to the build's folder as `file`.ppm and keeps it as `key`. */
+async function keep(app, label, file, key, pictures) {
+  const picture = await grab(app);
+  const folder = join(outRoot, label);
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, `${file}.ppm`), picture.ppm);
+  pictures.set(key, picture);
+}
+
 async function shoot(app, { label, css }, name, pictures) {
   await steady(app, css);
   for (const theme of themes) {
@@ -111,16 +116,10 @@ async function shoot(app, { label, css }, name, pictures) {
       await app.script((value) => document.documentElement.setAttribute('data-theme', value), t);
       await sleep(700); // transitions of .15s and .4s
     }
-    const folder = join(outRoot, label);
-    mkdirSync(folder, { recursive: true });
-    const switched = await grab(app);
-    writeFileSync(join(folder, `${name}-${theme}-switched.ppm`), switched.ppm);
-    pictures.set(`${name} ${theme} switched`, switched);
+    await keep(app, label, `${name}-${theme}-switched`, `${name} ${theme} switched`, pictures);
     // And the look itself: every pixel painted in one go.
     await repaintWhole(app);
-    const whole = await grab(app);
-    writeFileSync(join(folder, `${name}-${theme}.ppm`), whole.ppm);
-    pictures.set(`${name} ${theme}`, whole);
+    await keep(app, label, `${name}-${theme}`, `${name} ${theme}`, pictures);
   }
   await app.script(() => document.documentElement.setAttribute('data-theme', 'light'));
   await sleep(700);

@@ -1,4 +1,5 @@
 // Command-line options and the figures the window benchmarks print.
+import { readFileSync } from 'node:fs';
 
 const args = process.argv.slice(2);
 
@@ -11,6 +12,21 @@ export function option(name, fallback) {
 /** Every value given after `name`, in order. */
 export function options(name) {
   return args.flatMap((value, i) => (value === name && i + 1 < args.length ? [args[i + 1]] : []));
+}
+
+/**
+ * The builds to run: one for every `--program label=path` (`fallback`, a [label, path] pair, when
+ * none is given), then a variant of the first build for every `--css label=file`, which carries
+ * that stylesheet's text for the page.
+ */
+export function buildsToRun(fallback) {
+  const pairs = (name) => options(name).map((text) => text.split(/=(.*)/s).slice(0, 2));
+  const programs = pairs('--program');
+  if (!programs.length && fallback) programs.push(fallback);
+  return [
+    ...programs.map(([label, path]) => ({ label, path, css: '' })),
+    ...pairs('--css').map(([label, file]) => ({ label, path: programs[0][1], css: readFileSync(file, 'utf8') })),
+  ];
 }
 
 /** The middle value; the mean of the two middle values for an even count. */
