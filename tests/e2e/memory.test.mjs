@@ -15,7 +15,7 @@ import assert from 'node:assert/strict';
 import { closeSync, openSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { withApp } from './lib/app.mjs';
-import { inPageMessageText } from './lib/memscan.mjs';
+import { pageMessageBefore } from './lib/memscan.mjs';
 import { programPids, scanProgram, vaultRoad } from './lib/secrets-road.mjs';
 
 const page_message_start = '{"__APP_IPC_TOKEN__":';
@@ -42,11 +42,15 @@ test('after sign-out the program keeps no copy of a secret but WebKit\'s own', {
     const scan = scanProgram(app, markers, { context: 16 }).native;
     const brief = (hits) => hits.map(({ where, encoding, text }) => ({ where, encoding, text }));
     const master = scan.master;
-    const ours = master.samples.filter((hit) => !(hit.encoding === 'utf8' && hit.where !== '[heap]'
-      && inPageMessageText(native, hit.address, page_message_start)));
+    const messageOf = (hit) => (hit.encoding === 'utf8' && hit.where !== '[heap]'
+      ? pageMessageBefore(native, hit.address, page_message_start) : null);
+    const ours = master.samples.filter((hit) => messageOf(hit) === null);
     assert.deepEqual(brief(ours), []);
-    // Set-up and the two sign-ins each posted the password once; WebKit keeps at most those.
-    assert.ok(master.utf8 + master.utf16 <= 3, `${master.utf8 + master.utf16} copies`);
+    // Set-up and the two sign-ins each posted the password once; WebKit keeps at most those
+    // messages. Of one message it may hold two copies side by side (its string, and a buffer the
+    // text went through), so the messages are counted, each by its own callback ids.
+    const messages = new Set(master.samples.map(messageOf));
+    assert.ok(messages.size <= 3, `${messages.size} messages (${master.samples.length} copies)`);
     for (const name of ['secret', 'keyUri', 'password', 'username', 'notes']) {
       assert.deepEqual(brief(scan[name].samples.filter((hit) => hit.where === '[heap]')), [], name);
     }

@@ -79,21 +79,22 @@ export function programProcesses(rootPid) {
 }
 
 /**
- * True when the text at `address` lies inside the text of one page message as the channel script
- * posts it: `start` (the message's first bytes) stands before it within `reach` bytes with no NUL
- * byte between, in 8-bit characters. The web view keeps such texts of its own (the JavaScript
- * string it makes of each message for the program, and buffers it copied the message through).
+ * The text of the page message that the text at `address` lies inside, from the message's start
+ * up to `address`, or null when it lies in none: `start` (the message's first bytes) stands before
+ * it within `reach` bytes with no NUL byte between, in 8-bit characters. The web view keeps such
+ * texts of its own (the JavaScript string it makes of each message for the program, and buffers it
+ * copied the message through). The text names its message: it holds the message's own callback ids.
  */
-export function inPageMessageText(pid, address, start, reach = 8192) {
+export function pageMessageBefore(pid, address, start, reach = 8192) {
   const fd = openSync(`/proc/${pid}/mem`, 'r');
   try {
     const from = Math.max(0, address - reach);
     const before = Buffer.alloc(address - from);
-    if (readSync(fd, before, 0, before.length, from) !== before.length) return false;
+    if (readSync(fd, before, 0, before.length, from) !== before.length) return null;
     const at = before.lastIndexOf(Buffer.from(start, 'latin1'));
-    return at >= 0 && before.indexOf(0, at) === -1;
+    return at >= 0 && before.indexOf(0, at) === -1 ? before.toString('latin1', at) : null;
   } catch {
-    return false;
+    return null;
   } finally {
     closeSync(fd);
   }
