@@ -8,9 +8,7 @@
 //                                [--themes light,dark]
 //
 // Each round starts every build once on a copy of one seeded vault (the order turning by one from
-// round to round) and measures, in the light and then the dark theme (--themes sets the order; a
-// theme measured later in the same start types on a page that has been typed into before, and
-// its keystrokes are slower for that, so compare a theme with itself in the same place):
+// round to round) and measures, in the light and then the dark theme (--themes sets the order):
 // - idle: the interval between animation frames of the workspace with nothing happening, the
 //   yardstick every other figure is divided by;
 // - keystroke: search letters typed one at a time, each changing the list: keydown -> the list
@@ -95,8 +93,11 @@ function watchKeystrokes(app) {
       entry.commit = performance.now();
       requestAnimationFrame(() => {
         entry.frame = performance.now();
+        // Closed once used: WebKit tracks every open port through its network process, and ports
+        // left open made each later frame slower (a keystroke's frame grew by half over a few
+        // hundred of them).
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => { entry.done = performance.now(); state.records.push(entry); };
+        channel.port1.onmessage = () => { entry.done = performance.now(); state.records.push(entry); channel.port1.close(); };
         channel.port2.postMessage(0);
       });
     });
@@ -116,7 +117,7 @@ function recordFrames(app) {
       state.frames.push(frame);
       // Style, layout and paint of the frame run after its callbacks, then this task.
       const channel = new MessageChannel();
-      channel.port1.onmessage = () => { frame[2] = performance.now() - frame[0]; };
+      channel.port1.onmessage = () => { frame[2] = performance.now() - frame[0]; channel.port1.close(); };
       channel.port2.postMessage(0);
       if (state.running) requestAnimationFrame(tick);
     };
@@ -167,7 +168,7 @@ async function signInTimed(app, uri) {
       watch.disconnect();
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => { state.done = performance.now(); };
+        channel.port1.onmessage = () => { state.done = performance.now(); channel.port1.close(); };
         channel.port2.postMessage(0);
       });
     });
