@@ -8,7 +8,7 @@ import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Builder, Capabilities } from 'selenium-webdriver';
-import { binaries, childProcesses, ensureDisplay, listWindows, removeRoot, runProgram, xhelper } from './lib/app.mjs';
+import { binaries, childProcesses, ensureDisplay, removeRoot, runProgram, windowMapped, xhelper } from './lib/app.mjs';
 
 const { shipped, e2e } = binaries();
 
@@ -116,7 +116,7 @@ for (const failure of failures) {
 /** Waits until the program's window is shown (the program then has its signal handlers and web view). */
 async function windowShown(display, what) {
   const end = Date.now() + 60000;
-  while (!listWindows(display).some((w) => w.title === 'Brindlex' && w.width > 100)) {
+  while (!windowMapped(display, 'Brindlex')) {
     if (Date.now() > end) throw new Error(`no Brindlex window: ${what}`);
     await sleep(50);
   }

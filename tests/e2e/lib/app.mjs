@@ -78,6 +78,7 @@
 //   binaries()                        {e2e, shipped}: paths of brindlex-e2e and brindlex
 //   ensureDisplay()                   the DISPLAY of this process's Xvfb
 //   listWindows(display)              its top-level windows: {id, title, className, width, height, x, y}
+//   windowMapped(display, title)      whether a window of that title is mapped (on the screen)
 //   xtype(text)                       types text on the X keyboard into the main window (tools/xtype.c)
 //   xhelper(args)                     runs tools/xhelper.c on that display ("close <title>",
 //                                     "icon <title>", "first-frame <ms> <title> <program>...")
@@ -176,6 +177,21 @@ export function listWindows(display) {
     }
   }
   return windows;
+}
+
+// Whether a top-level window of that title (wider than 100 px) is mapped. GTK names and sizes a
+// window before it maps it, so a listed window may not be on the screen yet; closing it as a window
+// manager does (xhelper close) needs it shown.
+export function windowMapped(display, title) {
+  const env = { ...process.env, DISPLAY: display };
+  return listWindows(display).some((w) => {
+    if (w.title !== title || w.width <= 100) return false;
+    try {
+      return /Map State:\s*IsViewable/.test(execFileSync('xwininfo', ['-id', w.id], { env }).toString());
+    } catch {
+      return false; // gone since the list
+    }
+  });
 }
 
 // A helper of tools/ (<name>.c), built on first use into build/e2e-tools and again when its source
