@@ -1,7 +1,9 @@
 // Frame times of the real window (not a test: prints numbers). The program under Xvfb through
 // WebDriver, as the end-to-end checks drive it, signed in to a vault of --credentials records; the
-// times come from the page itself (requestAnimationFrame and a task posted from it, which runs once
-// the frame's paint is done).
+// times come from the page itself (requestAnimationFrame and a timer set from it, which runs once
+// the frame's paint is done: WebKit paints in the same task that runs the frame's callbacks). A
+// timer rather than a message port: WebKit routes every port message through its network process,
+// which added 1-2 ms to each figure, and each port left open slowed every later frame.
 //
 //   node bench/window/frames.mjs [--rounds 5] [--credentials 5000] [--keys 6] [--steps 40]
 //                                [--program label=path]... [--css label=file]...
@@ -93,12 +95,7 @@ function watchKeystrokes(app) {
       entry.commit = performance.now();
       requestAnimationFrame(() => {
         entry.frame = performance.now();
-        // Closed once used: WebKit tracks every open port through its network process, and ports
-        // left open made each later frame slower (a keystroke's frame grew by half over a few
-        // hundred of them).
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => { entry.done = performance.now(); state.records.push(entry); channel.port1.close(); };
-        channel.port2.postMessage(0);
+        setTimeout(() => { entry.done = performance.now(); state.records.push(entry); }, 0);
       });
     });
     observer.observe(document.querySelector('.content-area'), { subtree: true, childList: true, characterData: true, attributes: true });
@@ -115,10 +112,8 @@ function recordFrames(app) {
     const tick = () => {
       const frame = [performance.now(), area.scrollTop, NaN];
       state.frames.push(frame);
-      // Style, layout and paint of the frame run after its callbacks, then this task.
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => { frame[2] = performance.now() - frame[0]; channel.port1.close(); };
-      channel.port2.postMessage(0);
+      // Style, layout and paint of the frame run after its callbacks, then this timer.
+      setTimeout(() => { frame[2] = performance.now() - frame[0]; }, 0);
       if (state.running) requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
@@ -167,9 +162,7 @@ async function signInTimed(app, uri) {
       if (state.start === null || !document.querySelector('.workspace .vault-row')) return;
       watch.disconnect();
       requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => { state.done = performance.now(); channel.port1.close(); };
-        channel.port2.postMessage(0);
+        setTimeout(() => { state.done = performance.now(); }, 0);
       });
     });
     watch.observe(document.body, { subtree: true, childList: true });
