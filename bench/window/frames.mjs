@@ -3,7 +3,8 @@
 // times come from the page itself (requestAnimationFrame and a timer set from it, which runs once
 // the frame's paint is done: WebKit paints in the same task that runs the frame's callbacks). A
 // timer rather than a message port: WebKit routes every port message through its network process,
-// which added 1-2 ms to each figure, and each port left open slowed every later frame.
+// which added 1-2 ms to an idle frame's figure and 5-8 ms to a keystroke's, and each port left open
+// slowed every later frame.
 //
 //   node bench/window/frames.mjs [--rounds 5] [--credentials 5000] [--keys 6] [--steps 40]
 //                                [--program label=path]... [--css label=file]...
