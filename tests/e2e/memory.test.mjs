@@ -42,14 +42,16 @@ test('after sign-out the program keeps no copy of a secret but WebKit\'s own', {
     const scan = scanProgram(app, markers, { context: 16 }).native;
     const brief = (hits) => hits.map(({ where, encoding, text }) => ({ where, encoding, text }));
     const master = scan.master;
-    const messageOf = (hit) => (hit.encoding === 'utf8' && hit.where !== '[heap]'
-      ? pageMessageBefore(native, hit.address, page_message_start) : null);
-    const ours = master.samples.filter((hit) => messageOf(hit) === null);
+    // Each copy's page message is read once, so that both checks below judge the same reading of
+    // the running program's memory.
+    const copies = master.samples.map((hit) => ({ hit, message: hit.encoding === 'utf8' && hit.where !== '[heap]'
+      ? pageMessageBefore(native, hit.address, page_message_start) : null }));
+    const ours = copies.filter(({ message }) => message === null).map(({ hit }) => hit);
     assert.deepEqual(brief(ours), []);
     // Set-up and the two sign-ins each posted the password once; WebKit keeps at most those
     // messages. Of one message it may hold two copies side by side (its string, and a buffer the
     // text went through), so the messages are counted, each by its own callback ids.
-    const messages = new Set(master.samples.map(messageOf));
+    const messages = new Set(copies.map(({ message }) => message));
     assert.ok(messages.size <= 3, `${messages.size} messages (${master.samples.length} copies)`);
     for (const name of ['secret', 'keyUri', 'password', 'username', 'notes']) {
       assert.deepEqual(brief(scan[name].samples.filter((hit) => hit.where === '[heap]')), [], name);
