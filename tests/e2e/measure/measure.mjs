@@ -30,7 +30,8 @@ import { join } from 'node:path';
 import { spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { seedVault, signIn } from '../lib/vault.mjs';
-import { bareWindowPath, binaries, ensureDisplay, logTimeUs, removeRoot, startApp, totp, xhelper, xhelperPath } from '../lib/app.mjs';
+import { bareWindowPath, binaries, ensureDisplay, removeRoot, startApp, xhelperPath } from '../lib/app.mjs';
+import { median, startOnce, startupRuns, startupTable } from '../lib/startup.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -66,13 +67,6 @@ if (!programs.length) programs.push(['Brindlex', option('--binary', binaries().e
 let binary = programs[0][1];
 const extraEnv = Object.fromEntries((option('--env', '') || '').split(',').filter(Boolean).map((kv) => kv.split('=')));
 
-// The middle value; the mean of the two middle values for an even count.
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  if (!s.length) return NaN;
-  const mid = Math.floor(s.length / 2);
-  return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
-};
 const quantile = (xs, q) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.ceil(q * s.length) - 1)]; };
 
 function freshRoot() {
@@ -135,82 +129,14 @@ function memoryLine(label, what, samples) {
          `, private ${mib(median(samples.map((m) => m.own)))} MiB; last: ${samples.at(-1).parts.join(', ')}`;
 }
 
-const startupLog = 'off,brindlex-e2e=debug,brindlex-shell=debug';
-
-// xhelper writes -1 for a milestone it did not see before its timeout: no figure, not a time.
-const seen = (ms) => (ms >= 0 ? ms : NaN);
-
-// Milestones in ms from the spawn: the xhelper figures plus the program's own stamps.
-function milestones(out, bare) {
-  const lines = out.split('\n');
-  const frame = JSON.parse(lines.filter((line) => line.startsWith('{')).pop());
-  const at = (us) => (us === null || us === undefined ? NaN : (us - frame.spawn_epoch_us) / 1000);
-  const stamp = (test) => { const line = lines.find(test); return line ? logTimeUs(line) : null; };
-  const own = (name) => { const line = lines.find((l) => l.startsWith(`milestone ${name} `)); return line ? Number(line.split(' ')[2]) : null; };
-  return {
-    main: at(bare ? own('main') : stamp((l) => l.includes(' brindlex-e2e: main'))),
-    web_process: seen(frame.web_process_ms),
-    mapped: seen(frame.mapped_ms),
-    document: at(bare ? own('document') : stamp((l) => l.includes(' brindlex-shell: page loaded:'))),
-    first_answer: bare ? NaN : at(stamp((l) => l.includes(' brindlex-shell: page message answered'))),
-    first_paint: seen(frame.first_paint_ms),
-    settled: seen(frame.settled_ms),
-  };
-}
-
-// One start of a program build (`path`) or, with no path, of the bare window.
-async function startOnce(path, tuning) {
-  const bare = !path;
+// One start of a program build (`path`) or, with no path, of the bare window, on a fresh HOME.
+async function startOne(path, tuning) {
   const root = freshRoot();
-  const env = bare ? envFor(root, '') : { ...envFor(root, tuning), BRINDLEX_LOG: startupLog };
-  const out = await xhelper(['first-frame', String(frameTimeout), bare ? 'Bare' : 'Brindlex', bare ? bareWindowPath() : path], { env });
-  await sleep(500); // WebKit's helpers end a moment after the program
-  removeRoot(root);
-  return milestones(out, bare);
-}
-
-// Rounds of starts: every program build and the bare window once each, the order turning by one
-// from round to round.
-async function startupRuns(tuning) {
-  const entrants = [...programs, ['bare', null]];
-  const results = new Map(entrants.map(([label]) => [label, []]));
-  for (let i = 0; i < runs; i++) {
-    for (let k = 0; k < entrants.length; k++) {
-      const [label, path] = entrants[(i + k) % entrants.length];
-      results.get(label).push(await startOnce(path, tuning));
-    }
+  try {
+    return await startOnce({ path, env: envFor(root, path ? tuning : ''), frameTimeout });
+  } finally {
+    removeRoot(root);
   }
-  return results;
-}
-
-const milestoneNames = [
-  ['main', 'main()'],
-  ['web_process', 'web process executed'],
-  ['mapped', 'window mapped'],
-  ['document', 'document starts'],
-  ['first_answer', 'first command answered'],
-  ['first_paint', 'first paint'],
-  ['settled', 'first screen settled'],
-];
-
-function startupTable(results) {
-  const labels = [...results.keys()];
-  const builds = labels.filter((label) => label !== 'bare');
-  const cell = (x, digits = 0) => (Number.isFinite(x) ? x.toFixed(digits) : '-');
-  const rows = [`  start-up, ms from spawn (medians of ${runs} rounds): milestone | ${labels.join(' | ')} | ${builds.map((b) => `${b}/bare`).join(' | ')}`];
-  // One row: the median of `value` over each entrant's starts, and each build's ratio to the bare window.
-  const row = (label, value) => {
-    const medians = new Map(labels.map((l) => [l, median(results.get(l).map(value).filter(Number.isFinite))]));
-    const bare = medians.get('bare');
-    rows.push(`    ${label.padEnd(24)} | ${labels.map((l) => cell(medians.get(l)).padStart(5)).join(' | ')} | ${builds.map((b) => cell(medians.get(b) / bare, 2)).join(' | ')}`);
-  };
-  for (const [key, label] of milestoneNames) row(label, (r) => r[key]);
-  // The page's own work: each start's milestone less its own document start, free of the spread of
-  // everything before the document (process start-up, the machine's load at that moment).
-  row('document -> first paint', (r) => r.first_paint - r.document);
-  row('document -> settled', (r) => r.settled - r.document);
-  for (const l of labels) rows.push(`    settled, ${l}: [${results.get(l).map((r) => cell(r.settled)).join(', ')}]`);
-  return rows.join('\n');
 }
 
 async function idlePss(tuning) {
@@ -287,9 +213,9 @@ xhelperPath();
 bareWindowPath();
 for (const [name, tuning, env] of variants) {
   variantEnv = env;
-  const starts = await startupRuns(tuning);
+  const starts = await startupRuns([...programs, ['bare', null]], runs, (path) => startOne(path, tuning));
   console.log(`${name}${tuning ? ` (${tuning})` : ''}${Object.keys(env).length ? ` ${JSON.stringify(env)}` : ''}`);
-  console.log(startupTable(starts));
+  console.log(startupTable(starts, runs));
   if (startupOnly) continue;
   // Memory: --memory-runs rounds, the builds taking turns.
   const memory = new Map(programs.map(([label]) => [label, { idle: [], signedIn: [] }]));
