@@ -4,7 +4,8 @@
  *   xtype <title> <text>
  *       gives the window named <title> the input focus and sends a key press and release for each
  *       character of <text> (printable ASCII, and a tab or a newline for the Tab and Return keys;
- *       Shift where the keyboard map needs it). Exit 0 when every character was sent.
+ *       Shift where the keyboard map needs it; any other control character, 1 to 26, as Control with
+ *       its letter: "\x11" is Ctrl+Q; "\x1b" for Escape). Exit 0 when every character was sent.
  *
  * Text typed this way reaches the page as key events only: unlike WebDriver's typing, no copy of
  * the whole text passes through the program's own process.
@@ -39,14 +40,14 @@ static Window find_window(Display* display, Window root, const char* title) {
     return found;
 }
 
-static int send_key(Display* display, KeyCode code, int shift) {
-    KeyCode shift_code = XKeysymToKeycode(display, XK_Shift_L);
-    if (shift)
-        XTestFakeKeyEvent(display, shift_code, True, 0);
+static int send_key(Display* display, KeyCode code, KeySym modifier) {
+    KeyCode modifier_code = modifier ? XKeysymToKeycode(display, modifier) : 0;
+    if (modifier_code)
+        XTestFakeKeyEvent(display, modifier_code, True, 0);
     XTestFakeKeyEvent(display, code, True, 0);
     XTestFakeKeyEvent(display, code, False, 0);
-    if (shift)
-        XTestFakeKeyEvent(display, shift_code, False, 0);
+    if (modifier_code)
+        XTestFakeKeyEvent(display, modifier_code, False, 0);
     XSync(display, False);
     usleep(2000);
     return 1;
@@ -73,14 +74,19 @@ int main(int argc, char** argv) {
     usleep(20000);
     for (const char* c = argv[2]; *c; c++) {
         /* printable ASCII keysyms equal their code */
-        KeySym symbol = *c == '\t' ? XK_Tab : *c == '\n' ? XK_Return : (unsigned char)*c;
+        int control = *c >= 1 && *c <= 26 && *c != '\t' && *c != '\n';
+        KeySym symbol = *c == '\t'     ? XK_Tab
+                        : *c == '\n'   ? XK_Return
+                        : *c == '\x1b' ? XK_Escape
+                        : control    ? (KeySym)('a' + *c - 1)
+                                     : (unsigned char)*c;
         KeyCode code = XKeysymToKeycode(display, symbol);
         if (code == 0) {
             fprintf(stderr, "xtype: no key for '%c'\n", *c);
             return 1;
         }
         int shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
-        send_key(display, code, shift);
+        send_key(display, code, control ? XK_Control_L : shift ? XK_Shift_L : 0);
     }
     XCloseDisplay(display);
     return 0;
