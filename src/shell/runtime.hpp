@@ -30,8 +30,8 @@ struct Runtime;
 // One window with its web view and the responder that carries replies to its page.
 class MainWindow {
 public:
-    static std::expected<std::unique_ptr<MainWindow>, ShellError> create(Runtime& runtime,
-                                                                         const WindowLayout& layout);
+    [[nodiscard]] static std::expected<std::unique_ptr<MainWindow>, ShellError>
+    create(Runtime& runtime, const WindowLayout& layout);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
