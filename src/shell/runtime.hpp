@@ -46,8 +46,8 @@ public:
     MainWindow(Key, Runtime& runtime, std::string page);
 
 private:
-    std::expected<void, ShellError> create_content_manager();
-    std::expected<void, ShellError> create_view();
+    [[nodiscard]] std::expected<void, ShellError> create_content_manager();
+    [[nodiscard]] std::expected<void, ShellError> create_view();
     void create_window(const WindowLayout& layout);
     bool compositing() const;
 
