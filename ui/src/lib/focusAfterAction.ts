@@ -25,10 +25,6 @@ export type FocusTarget =
   /** The sidebar entry now standing where a deleted collection stood, else the one before it. */
   | { kind: "collectionAt"; index: number };
 
-/** A target with its condition: `unlessMoved` when it comes with a later reply, so it takes the
- *  focus only while nothing else has it. */
-export type PendingFocus = FocusTarget & { unlessMoved?: boolean };
-
 /** The element that takes the focus, as the screen shows it now. */
 export type FocusPlan =
   | { kind: "row"; id: number }
@@ -70,10 +66,4 @@ export function planFocus(target: FocusTarget, scene: FocusScene): FocusPlan {
     case "collectionAt":
       return collectionNear(scene.collectionNames.length, target.index);
   }
-}
-
-/** Whether nothing but the page's body (or a control that is gone) holds the focus. */
-export function focusIsFree(parked: Element | null): boolean {
-  const active = document.activeElement;
-  return active === null || active === document.body || !active.isConnected || active === parked;
 }

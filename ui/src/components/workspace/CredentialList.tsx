@@ -1,38 +1,44 @@
-import { useRef } from "react";
+import { useCallback, useRef } from "react";
 import { ChevronDown, Plus, Search, Shield } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
-import { contentSubtitle } from "../../lib/workspace";
+import { contentSubtitle, listTitle, type ListChoice } from "../../lib/workspace";
+import type { FocusRefs } from "./usePendingFocus";
 import { VaultRows } from "./VaultRows";
 
 export interface CredentialListProps {
-  title: string;
-  selectedCollection: string | null;
+  choice: ListChoice;
   rows: CredentialPlaintext[];
   shownId: number | null;
   searchText: string;
   onSearchTextChange: (text: string) => void;
   onSelect: (id: number) => void;
   onAdd: () => void;
-  /** A row to give the focus to, and the call once it has it. */
-  focusRowId?: number | null;
-  onRowFocused?: () => void;
+  focus: FocusRefs;
 }
 
 /** The middle column: heading, search field and the rows that pass the filter. */
 export function CredentialList(props: CredentialListProps) {
+  const { rows, focus } = props;
   const scrollRef = useRef<HTMLElement>(null);
-  const { rows } = props;
+  const columnTarget = focus.place("list");
+  const columnRef = useCallback(
+    (element: HTMLElement | null) => {
+      scrollRef.current = element;
+      return columnTarget(element);
+    },
+    [columnTarget],
+  );
 
   return (
     // Focusable from the page only: it takes the focus when an action leaves no row to hold it.
-    <main className="content-area" ref={scrollRef} tabIndex={-1}>
+    <main className="content-area" ref={columnRef} tabIndex={-1}>
       <div className="content-header">
         <div>
           <p className="eyebrow">MI BÓVEDA</p>
-          <h1>{props.title}</h1>
-          <p className="subtitle">{contentSubtitle(props.selectedCollection, rows.length)}</p>
+          <h1>{listTitle(props.choice)}</h1>
+          <p className="subtitle">{contentSubtitle(props.choice.collection, rows.length)}</p>
         </div>
-        <button type="button" className="primary-button" onClick={props.onAdd}>
+        <button type="button" className="primary-button" ref={focus.place("add")} onClick={props.onAdd}>
           <Plus size={15} />
           Agregar
         </button>
@@ -71,8 +77,8 @@ export function CredentialList(props: CredentialListProps) {
           shownId={props.shownId}
           onSelect={props.onSelect}
           scrollRef={scrollRef}
-          focusId={props.focusRowId}
-          onFocused={props.onRowFocused}
+          focusId={focus.rowId}
+          focusRef={focus.row}
         />
       )}
     </main>
