@@ -191,6 +191,12 @@ export function Workspace() {
     [leavePage],
   );
 
+  // The workspace appears (after sign-in, or with a restored session) with its first field focused,
+  // as every screen does, so a reader says where the user is; never on the bare page.
+  useLayoutEffect(() => {
+    if (focusIsFree(null)) rootRef.current?.querySelector<HTMLElement>(".search-box input")?.focus();
+  }, []);
+
   // The focus, once the list screen shows what an action changed. A row goes through the list,
   // which may first have to scroll a long list to it; everything else is found here. A target that
   // came with a later reply takes the focus only while nothing else has it.

@@ -1,4 +1,4 @@
-import { useRef } from "react";
+import { useId, useRef } from "react";
 import { ChevronDown, Plus, Search, Shield } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
 import { contentSubtitle } from "../../lib/workspace";
@@ -22,14 +22,19 @@ export interface CredentialListProps {
 export function CredentialList(props: CredentialListProps) {
   const scrollRef = useRef<HTMLElement>(null);
   const { rows } = props;
+  const eyebrowId = useId();
+  const titleId = useId();
 
   return (
-    // Focusable from the page only: it takes the focus when an action leaves no row to hold it.
-    <main className="content-area" ref={scrollRef} tabIndex={-1}>
+    // Focusable from the page only: it takes the focus when an action leaves no row to hold it, and
+    // is then named by its heading (the eyebrow too, since a deleted collection leaves no title).
+    <main className="content-area" ref={scrollRef} tabIndex={-1} aria-labelledby={`${eyebrowId} ${titleId}`}>
       <div className="content-header">
         <div>
-          <p className="eyebrow">MI BÓVEDA</p>
-          <h1>{props.title}</h1>
+          <p className="eyebrow" id={eyebrowId}>
+            MI BÓVEDA
+          </p>
+          <h1 id={titleId}>{props.title}</h1>
           <p className="subtitle">{contentSubtitle(props.selectedCollection, rows.length)}</p>
         </div>
         <button type="button" className="primary-button" onClick={props.onAdd}>

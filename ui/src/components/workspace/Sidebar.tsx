@@ -1,4 +1,4 @@
-import type { KeyboardEvent } from "react";
+import { useRef, type KeyboardEvent } from "react";
 import { Grid3x3, Plus, Settings, Shield, Star, Trash } from "lucide-react";
 import {
   NAV_ALL,
@@ -10,6 +10,7 @@ import {
   type CollectionEntry,
 } from "../../lib/workspace";
 import type { NewCollectionField } from "./useNewCollectionField";
+import { useCountedEntries } from "./useCountedEntries";
 
 export interface SidebarProps {
   total: number;
@@ -32,6 +33,11 @@ const NAV_ENTRIES = [
 
 export function Sidebar(props: SidebarProps) {
   const { navSelection, selectedCollection, entries, newCollection } = props;
+  const rootRef = useRef<HTMLElement>(null);
+  const counted = useCountedEntries(
+    rootRef,
+    [props.total, props.favoriteCount, ...entries.map((entry) => `${entry.id}:${entry.count}`)].join(" "),
+  );
 
   const countFor = (label: string): number | null => {
     if (label === NAV_ALL) return props.total;
@@ -52,7 +58,7 @@ export function Sidebar(props: SidebarProps) {
   };
 
   return (
-    <aside className="sidebar">
+    <aside className="sidebar" ref={rootRef} onFocus={counted.onFocus}>
       <div className="profile">
         <div className="avatar">
           <img className="avatar-img" src="/android-chrome-512x512.png" alt="Brindlex" />
@@ -69,7 +75,8 @@ export function Sidebar(props: SidebarProps) {
           const active = navSelection === label && selectedCollection === null;
           return (
             <button
-              key={label}
+              key={counted.keyOf(label, count)}
+              data-counted-entry={label}
               type="button"
               className={active ? "nav-item active" : "nav-item"}
               aria-current={active ? "page" : undefined}
@@ -111,6 +118,8 @@ export function Sidebar(props: SidebarProps) {
           return (
             <div key={entry.id} className="collection-row">
               <button
+                key={counted.keyOf("", entry.count)}
+                data-counted-entry={`collection ${entry.id}`}
                 type="button"
                 className={active ? "collection active" : "collection"}
                 aria-current={active ? "page" : undefined}
