@@ -286,24 +286,30 @@ test('states, counts, dialogs and Tab stops of the workspace reach the accessibi
     await activate(app, '.form-actions .btn-secondary');
     await app.waitFor('.workspace .vault-row', { visible: true });
 
-    // Tab from the first control round the whole page: every stop is a named object of the page.
+    // Tab from the first control round the whole page and one stop on, past the wrap: every object
+    // that gets the focus on the way is a named object of the page. Past the last control WebKit
+    // hands the focus to the web view itself, a nameless filler, before it comes back to the first.
     await focusOn(app, '.nav-list .nav-item');
     const first = await pageFocus(app);
     await bus.waitEvent((e) => isFocusGain(e) && e.source.name === first.name, `the focus on "${first.name}"`, BUS);
+    const cycle = bus.mark();
     const stops = [];
-    for (let i = 0; i < 80; i++) {
+    let wrapped = false;
+    for (let i = 0; i < 80 && stops.at(-1)?.round !== 'after'; i++) {
       from = bus.mark();
       await press(app, '\t');
       const now = await pageFocus(app);
-      // The bus's event for the element the page says has the focus, or for whatever took it
-      // when the page lost it; never an earlier event that arrived late.
+      // The bus's event for the element the page says has the focus (or, when the page has lost
+      // it, for whatever took it); an earlier event that arrives late does not count for it.
       const gained = await bus.waitEvent((e) => isFocusGain(e) && (now === null || e.source.name === now.name),
         `the focus on ${now === null ? 'something outside the page' : `"${now.name}"`}`, { from, ...BUS }).catch(() => null);
-      stops.push(gained?.source ?? { role: now === null ? 'nothing' : 'no event', name: now?.name ?? '' });
-      if (now?.id === first.id) break;
+      stops.push({ ...(gained?.source ?? { role: now === null ? 'nothing' : 'no event', name: now?.name ?? '' }), round: wrapped ? 'after' : '' });
+      wrapped ||= now?.id === first.id;
     }
+    const gains = bus.events.slice(cycle).filter(isFocusGain).map((e) => e.source);
     console.log(`Tab stops: ${stops.map(describe).join(' → ')}`);
-    const wrong = stops.filter((s) => !named(s)).map(describe);
-    check.note('workspace: every Tab stop is a named object of the page, round to the first', wrong.length === 0 && stops.at(-1)?.name === first.name,
-      `stops without a role and name: ${wrong.join(', ')}; last stop ${describe(stops.at(-1) ?? null)}`);
+    console.log(`focus on the bus meanwhile: ${gains.map(describe).join(' → ')}`);
+    const wrong = [...stops, ...gains].filter((s) => !named(s)).map(describe);
+    check.note('workspace: every Tab stop is a named object of the page, round to the first', wrong.length === 0 && wrapped,
+      `objects without a role and name: ${[...new Set(wrong)].join(', ')}; came round to the first: ${wrapped}`);
   }));

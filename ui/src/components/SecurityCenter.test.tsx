@@ -1,27 +1,15 @@
 import { render, screen, within } from "@testing-library/react";
 import type { CredentialPlaintext } from "../api";
 import { SecurityCenter } from "./SecurityCenter";
+import { credentialRecord } from "../test/records";
 
 const DAY = 86_400;
 const NOW_MS = Date.UTC(2026, 5, 15, 9, 30, 0);
 const NOW = NOW_MS / 1000;
 
 let nextId = 1;
-function record(over: Partial<CredentialPlaintext> = {}): CredentialPlaintext {
-  return {
-    id: nextId++,
-    service: "Servicio",
-    username: "yo",
-    password: "corta",
-    url: null,
-    notes: null,
-    favorite: false,
-    collection: null,
-    created_at: NOW - DAY,
-    updated_at: NOW - DAY,
-    ...over,
-  };
-}
+const record = (extra: Partial<CredentialPlaintext> = {}) =>
+  credentialRecord(nextId++, "Servicio", { username: "yo", password: "corta", created_at: NOW - DAY, updated_at: NOW - DAY, ...extra });
 
 const STRONG = "Abcdefgh12#x";
 

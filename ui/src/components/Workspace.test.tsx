@@ -6,20 +6,11 @@ import { Workspace } from "./Workspace";
 import { deferred, installFakeChannel, type FakeChannel } from "../test/fakeChannel";
 import { installFakeClipboard, type FakeClipboard } from "../test/fakeClipboard";
 import { renderWithApp } from "../test/renderApp";
+import { credentialRecord } from "../test/records";
 
-function record(over: Partial<CredentialPlaintext> & { id: number; service: string }): CredentialPlaintext {
-  return {
-    username: "",
-    password: "",
-    url: null,
-    notes: null,
-    favorite: false,
-    collection: null,
-    created_at: 100,
-    updated_at: 100,
-    ...over,
-  };
-}
+/** The workspace's records: no user name, password or dates unless given. */
+const record = ({ id, service, ...extra }: Partial<CredentialPlaintext> & { id: number; service: string }) =>
+  credentialRecord(id, service, { username: "", password: "", created_at: 100, updated_at: 100, ...extra });
 
 const GITHUB = record({
   id: 1,
@@ -414,6 +405,16 @@ describe("inline collection creation", () => {
     await waitFor(() => expect(collectionButton("Viajes 2026")).toBeDefined());
   });
 
+  it("cuts a name before a character that the 50-unit bound would split, and creates it", async () => {
+    await renderWorkspace();
+    fireEvent.click(addButton());
+    fireEvent.change(field()!, { target: { value: "a".repeat(49) + "🔒" } });
+    expect(field()!.value).toBe("a".repeat(49));
+    fireEvent.keyDown(field()!, { key: "Enter" });
+    await waitFor(() => expect(channel.calls("cmd_create_collection")).toHaveLength(1));
+    expect(channel.calls("cmd_create_collection")[0].args).toEqual({ name: "a".repeat(49), color: "blue" });
+  });
+
   it("sends nothing for a loaded name, but does for the same name in other case", async () => {
     await renderWorkspace();
     fireEvent.click(addButton());
@@ -739,6 +740,25 @@ describe("focus after an action", () => {
     fireEvent.click(screen.getByRole("button", { name: "Guardar" }));
     await waitFor(() => expect(document.querySelector(".workspace")).not.toBeNull());
     expect(rowOf("Foro")).toHaveFocus();
+  });
+
+  it("leaves the focus in the search field when the user took it there before a long list drew the new row", async () => {
+    // Longer than the list draws at once: the new row, last, lies outside the drawn part.
+    const long = Array.from({ length: 300 }, (_, i) => record({ id: 100 + i, service: `Servicio ${i}`, username: "u" }));
+    channel.on("cmd_add_credential", (args) => record({ ...(args.req as CredentialPlaintext), id: 30 }));
+    await renderWorkspace(long);
+    fireEvent.click(within(content()).getAllByRole("button", { name: "Agregar" })[0]);
+    fireEvent.change(screen.getByLabelText("Servicio *"), { target: { value: "Nuevo Banco" } });
+    fireEvent.click(screen.getByRole("button", { name: "Guardar" }));
+    await waitFor(() => expect(document.querySelector(".workspace")).not.toBeNull());
+    expect(rowOf("Nuevo Banco")).toBeUndefined();
+
+    const user = userEvent.setup();
+    await user.click(search());
+    await user.keyboard("Nuevo");
+    expect(search()).toHaveValue("Nuevo");
+    expect(search()).toHaveFocus();
+    expect(rowServices()).toEqual(["Nuevo Banco"]);
   });
 
   it("gives the list the focus when the new row is not among the shown ones", async () => {

@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { createContext, useContext, useEffect, useMemo, useState } from "react";
 import type { ReactNode } from "react";
 import {
   cmdAddCredential,
@@ -27,6 +27,7 @@ import type {
   CreateCredentialRequest,
   CredentialPlaintext,
 } from "../api/types";
+import { useOnceBeforePaint } from "../hooks/useOnce";
 
 export const THEME_KEY = "bx_theme";
 export const SESSION_KEY = "bx_session_active";
@@ -113,13 +114,10 @@ export function AppProvider({ children }: { children: ReactNode }) {
     writeStorage(local, THEME_KEY, theme);
   }, [theme]);
 
-  // The start sequence runs once per page load, even when effects are replayed in development.
-  // It starts in the commit of the first render: a passive effect would wait for the first frame,
-  // painted on the CPU without compositing, and the questions would only go out after it.
-  const started = useRef(false);
-  useLayoutEffect(() => {
-    if (started.current) return;
-    started.current = true;
+  // The start sequence runs once per page load. It starts in the commit of the first render: a
+  // passive effect would wait for the first frame, painted on the CPU without compositing, and the
+  // questions would only go out after it.
+  useOnceBeforePaint(() => {
     void (async () => {
       try {
         // The two questions go out together (their answers do not depend on each other) and are
@@ -150,7 +148,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
         setLoading(false);
       }
     })();
-  }, []);
+  });
 
   // The operations change state only through setters, which never change, so they are made
   // once and keep their identity for the life of the provider.

@@ -5,6 +5,7 @@ import {
   isServiceBlank,
   type CredentialFormFields,
 } from "./credentialRequest";
+import { credentialRecord } from "../test/records";
 
 const FILLED: Omit<CredentialFormFields, "service"> = {
   username: "ana@correo.es",
@@ -79,18 +80,7 @@ describe("form field values", () => {
 
   test("an existing credential fills the fields; null and missing values become empty", () => {
     expect(
-      credentialFieldsOf({
-        id: 4,
-        service: "Correo",
-        username: "ana",
-        password: "pw",
-        url: null,
-        notes: null,
-        favorite: true,
-        collection: null,
-        created_at: 1,
-        updated_at: 2,
-      }),
+      credentialFieldsOf(credentialRecord(4, "Correo", { favorite: true, created_at: 1, updated_at: 2 })),
     ).toEqual({
       service: "Correo",
       username: "ana",

@@ -11,7 +11,9 @@ export type WorkspaceControl =
   /** The sidebar's "Configuración". */
   | "settings"
   /** The plus button beside "Colecciones". */
-  | "newCollection";
+  | "newCollection"
+  /** The list's search field: the workspace's first field, which has the focus when it appears. */
+  | "search";
 
 /** What an action asks for. */
 export type FocusTarget =
@@ -24,10 +26,6 @@ export type FocusTarget =
   | { kind: "collection"; name: string }
   /** The sidebar entry now standing where a deleted collection stood, else the one before it. */
   | { kind: "collectionAt"; index: number };
-
-/** A target with its condition: `unlessMoved` when it comes with a later reply, so it takes the
- *  focus only while nothing else has it. */
-export type PendingFocus = FocusTarget & { unlessMoved?: boolean };
 
 /** The element that takes the focus, as the screen shows it now. */
 export type FocusPlan =
@@ -70,10 +68,4 @@ export function planFocus(target: FocusTarget, scene: FocusScene): FocusPlan {
     case "collectionAt":
       return collectionNear(scene.collectionNames.length, target.index);
   }
-}
-
-/** Whether nothing but the page's body (or a control that is gone) holds the focus. */
-export function focusIsFree(parked: Element | null): boolean {
-  const active = document.activeElement;
-  return active === null || active === document.body || !active.isConnected || active === parked;
 }

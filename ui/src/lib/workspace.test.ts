@@ -16,7 +16,9 @@ import {
   serviceHash,
   serviceInitials,
   shownCredential,
+  listTitle,
   type ListedCredential,
+  type NavLabel,
 } from "./workspace";
 
 function cred(id: number, over: Partial<ListedCredential & { notes: string }> = {}) {
@@ -43,12 +45,12 @@ const list = [
 const ids = (xs: { id: number }[]) => xs.map((x) => x.id);
 
 describe("filterCredentials", () => {
-  const cases: Array<[string, string, string | null, string, number[]]> = [
+  const cases: Array<[string, NavLabel | null, string | null, string, number[]]> = [
     ["everything", "Todos", null, "", [1, 2, 3, 4, 5]],
     ["favourites only", "Favoritos", null, "", [1, 3]],
     ["favourites win over a stale collection", "Favoritos", "Trabajo", "", [1, 3]],
-    ["collection by exact name", "", "Trabajo", "", [1, 4]],
-    ["collection name in other case matches nothing", "", "trabajo", "", []],
+    ["collection by exact name", null, "Trabajo", "", [1, 4]],
+    ["collection name in other case matches nothing", null, "trabajo", "", []],
     ["security view filters like Todos", "Centro de Seguridad", null, "", [1, 2, 3, 4, 5]],
     ["blank search filters nothing", "Todos", null, "   \t ", [1, 2, 3, 4, 5]],
     ["service match, case-insensitive", "Todos", null, "git", [1]],
@@ -62,24 +64,24 @@ describe("filterCredentials", () => {
     ["a blank inside matches across fields", "Todos", null, "netflix familia", [3]],
     ["null address joins as empty text", "Todos", null, "familia null", []],
     ["favourites combined with a search", "Favoritos", null, "net", [3]],
-    ["collection combined with a search", "", "Trabajo", "viejo", [4]],
+    ["collection combined with a search", null, "Trabajo", "viejo", [4]],
     ["no hit", "Todos", null, "zzz", []],
   ];
-  it.each(cases)("%s", (_name, navSelection, selectedCollection, searchText, expected) => {
-    expect(ids(filterCredentials(list, { navSelection, selectedCollection, searchText }))).toEqual(expected);
+  it.each(cases)("%s", (_name, nav, collection, searchText, expected) => {
+    expect(ids(filterCredentials(list, { nav, collection, searchText }))).toEqual(expected);
   });
 
   it("gives the same rows with precomputed haystacks", () => {
     const hay = list.map(searchHaystack);
     for (const searchText of ["git", " nación", "ÁRBOL", "", "e"]) {
-      const opts = { navSelection: "Todos", selectedCollection: null, searchText };
+      const opts = { nav: "Todos" as const, collection: null, searchText };
       expect(ids(filterCredentials(list, opts, hay))).toEqual(ids(filterCredentials(list, opts)));
     }
   });
 
   it("keeps the list order and never sorts", () => {
     const shuffled = [list[3], list[0], list[2]];
-    expect(ids(filterCredentials(shuffled, { navSelection: "Todos", selectedCollection: null, searchText: "e" }))).toEqual([4, 1, 3]);
+    expect(ids(filterCredentials(shuffled, { nav: "Todos", collection: null, searchText: "e" }))).toEqual([4, 1, 3]);
   });
 });
 
@@ -206,6 +208,14 @@ describe("texts", () => {
     expect(contentSubtitle(col, n)).toBe(text);
   });
 
+  it.each<[string, NavLabel | null, string | null, string]>([
+    ["a navigation entry", "Favoritos", null, "Favoritos"],
+    ["a collection", null, "Trabajo", "Trabajo"],
+    ["nothing, once the chosen collection is deleted", null, null, ""],
+  ])("titles the list after %s", (_what, nav, collection, title) => {
+    expect(listTitle({ nav, collection })).toBe(title);
+  });
+
   it("names the category by the address", () => {
     expect(credentialCategory("https://x.example")).toBe("Inicio de sesión");
     expect(credentialCategory("")).toBe("Nota");
@@ -230,11 +240,21 @@ describe("new collection name", () => {
     expect(decideNewCollection(input, loaded)).toEqual(decision);
   });
 
-  it("keeps the first 50 UTF-16 code units", () => {
-    expect(clampCollectionName("x".repeat(60))).toBe("x".repeat(50));
-    expect(clampCollectionName("corto")).toBe("corto");
-    // An astral character counts as two units and may be cut in half.
-    expect(clampCollectionName("a".repeat(49) + "😀").length).toBe(50);
+  // An astral character counts as two units; the cut never leaves half of one.
+  it.each([
+    ["x".repeat(60), "x".repeat(50)],
+    ["corto", "corto"],
+    ["a".repeat(49) + "🔒", "a".repeat(49)],
+    ["a".repeat(49) + "🔒b", "a".repeat(49)],
+    ["a".repeat(48) + "🔒", "a".repeat(48) + "🔒"],
+    ["a".repeat(48) + "🔒b", "a".repeat(48) + "🔒"],
+    ["a".repeat(50) + "🔒", "a".repeat(50)],
+    ["🔒".repeat(30), "🔒".repeat(25)],
+    ["ñ".repeat(55), "ñ".repeat(50)],
+  ])("keeps the first 50 UTF-16 code units of %j without splitting a pair", (input, kept) => {
+    expect(clampCollectionName(input)).toBe(kept);
+    // With the u flag only a lone half matches the surrogate category.
+    expect(clampCollectionName(input)).not.toMatch(/\p{Cs}/u);
   });
 });
 

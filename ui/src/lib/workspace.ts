@@ -29,6 +29,21 @@ export interface CollectionEntry {
 export const NAV_ALL = "Todos";
 export const NAV_FAVORITES = "Favoritos";
 export const NAV_SECURITY = "Centro de Seguridad";
+export type NavLabel = typeof NAV_ALL | typeof NAV_FAVORITES | typeof NAV_SECURITY;
+
+/**
+ * What the sidebar has chosen for the middle column: a navigation entry or a collection, one at a
+ * time; neither once the chosen collection has been deleted.
+ */
+export interface ListChoice {
+  nav: NavLabel | null;
+  collection: string | null;
+}
+
+/** The middle column's title: the chosen collection's name, else the navigation entry's label. */
+export function listTitle({ nav, collection }: ListChoice): string {
+  return collection ?? nav ?? "";
+}
 
 export const ROW_PALETTE = [
   "#4285f4",
@@ -62,9 +77,7 @@ export function searchHaystack(c: ListedCredential): string {
   return `${c.service} ${c.username} ${c.url ?? ""}`.toLowerCase();
 }
 
-export interface FilterOptions {
-  navSelection: string;
-  selectedCollection: string | null;
+export interface FilterOptions extends ListChoice {
   searchText: string;
 }
 
@@ -75,11 +88,11 @@ export interface FilterOptions {
  */
 export function filterCredentials<T extends ListedCredential>(
   credentials: readonly T[],
-  { navSelection, selectedCollection, searchText }: FilterOptions,
+  { nav, collection, searchText }: FilterOptions,
   haystacks?: readonly string[],
 ): T[] {
-  const byFavorite = navSelection === NAV_FAVORITES;
-  const byCollection = !byFavorite && selectedCollection !== null;
+  const byFavorite = nav === NAV_FAVORITES;
+  const byCollection = !byFavorite && collection !== null;
   // The emptiness test trims, the match itself does not: a leading blank
   // only matches where a blank stands in the joined text.
   const searching = searchText.trim() !== "";
@@ -88,7 +101,7 @@ export function filterCredentials<T extends ListedCredential>(
   for (let i = 0; i < credentials.length; i++) {
     const c = credentials[i];
     if (byFavorite && c.favorite !== true) continue;
-    if (byCollection && c.collection !== selectedCollection) continue;
+    if (byCollection && c.collection !== collection) continue;
     if (searching) {
       const hay = haystacks ? haystacks[i] : searchHaystack(c);
       if (!hay.includes(needle)) continue;
@@ -187,8 +200,8 @@ export function shownCredential<T extends ListedCredential>(
 }
 
 /** Subtitle of the middle column. */
-export function contentSubtitle(selectedCollection: string | null, shown: number): string {
-  if (selectedCollection === null) return "Tus contraseñas, passkeys y notas seguras en un solo lugar.";
+export function contentSubtitle(collection: string | null, shown: number): string {
+  if (collection === null) return "Tus contraseñas, passkeys y notas seguras en un solo lugar.";
   return shown === 1 ? "1 credencial en esta colección" : `${shown} credenciales en esta colección`;
 }
 
@@ -223,9 +236,20 @@ export function decideNewCollection(
   return { kind: "create", name };
 }
 
+/**
+ * The first 50 UTF-16 units of the field's text, one fewer when the 50th is the first half of a
+ * pair: half a character is no text, and the channel refuses a message that holds one.
+ */
 export function clampCollectionName(input: string): string {
-  return input.slice(0, COLLECTION_NAME_LIMIT);
+  const splitsPair =
+    input.length > COLLECTION_NAME_LIMIT &&
+    isHighSurrogate(input.charCodeAt(COLLECTION_NAME_LIMIT - 1)) &&
+    isLowSurrogate(input.charCodeAt(COLLECTION_NAME_LIMIT));
+  return input.slice(0, splitsPair ? COLLECTION_NAME_LIMIT - 1 : COLLECTION_NAME_LIMIT);
 }
+
+const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 
 export function deleteCollectionQuestion(name: string): string {
   return `¿Eliminar colección "${name}"? Las credenciales no se eliminan.`;

@@ -1,22 +1,11 @@
 import { describe, expect, it } from "vitest";
-import type { CredentialPlaintext } from "../api/types";
+import { credentialRecord } from "../test/records";
 import { type ListView, type WorkspaceViewAction, workspaceViewReducer } from "./workspaceView";
 
-const credential: CredentialPlaintext = {
-  id: 7,
-  service: "GitHub",
-  username: "ana",
-  password: "x",
-  url: null,
-  notes: null,
-  favorite: false,
-  collection: null,
-  created_at: 0,
-  updated_at: 0,
-};
+const credential = credentialRecord(7, "GitHub", { password: "x", created_at: 0, updated_at: 0 });
 
 const listScreens: ListView[] = [{ kind: "list" }, { kind: "detail" }];
-const pageActions: WorkspaceViewAction[] = [{ type: "add" }, { type: "edit", credential }, { type: "settings" }];
+const pageActions: WorkspaceViewAction[] = [{ type: "add" }, { type: "edit", credential, listIndex: 2 }, { type: "settings" }];
 const listActions: WorkspaceViewAction[] = [{ type: "openDetail" }, { type: "closeDetail" }, ...pageActions];
 const roundTrips = listScreens.flatMap((screen) =>
   pageActions.map((action) => [action.type, screen.kind, action, screen] as const),

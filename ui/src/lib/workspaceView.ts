@@ -6,7 +6,8 @@ export type ListView = { kind: "list" } | { kind: "detail" };
 /** A full-width page shown instead of the list screen; `back` is the list screen it returns to. */
 export type PageView =
   | { kind: "add"; back: ListView }
-  | { kind: "edit"; credential: CredentialPlaintext; back: ListView }
+  /** `listIndex`: the credential's place among the rows shown when the form was opened (-1: none). */
+  | { kind: "edit"; credential: CredentialPlaintext; listIndex: number; back: ListView }
   | { kind: "settings"; back: ListView };
 
 /** What the signed-in workspace shows. Signing out unmounts it, so it starts again at the list. */
@@ -18,7 +19,7 @@ export type WorkspaceViewAction =
   /** The detail layer's Volver. */
   | { type: "closeDetail" }
   | { type: "add" }
-  | { type: "edit"; credential: CredentialPlaintext }
+  | { type: "edit"; credential: CredentialPlaintext; listIndex: number }
   | { type: "settings" }
   /** Leaves a page: cancelled, saved, deleted, or the settings page's Volver. */
   | { type: "back" };
@@ -44,7 +45,7 @@ export function workspaceViewReducer(view: WorkspaceView, action: WorkspaceViewA
     case "add":
       return { kind: "add", back: view };
     case "edit":
-      return { kind: "edit", credential: action.credential, back: view };
+      return { kind: "edit", credential: action.credential, listIndex: action.listIndex, back: view };
     case "settings":
       return { kind: "settings", back: view };
   }

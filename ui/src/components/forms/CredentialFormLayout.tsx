@@ -1,11 +1,10 @@
 import type { FormEvent, ReactNode } from "react";
 import { Save, X } from "lucide-react";
-import { useApp } from "../../context/AppContext";
+import { useCollections } from "../../hooks/useCollections";
 import { FormMessage } from "../CardScreen";
 import { CredentialFields } from "./CredentialFields";
 import { FormHeader } from "./FormHeader";
 import type { CredentialFormState } from "./useCredentialForm";
-import { useFormCollections } from "./useFormCollections";
 
 /** The form's message, which a dialog over the form names as its description (one form is shown at a time). */
 export const FORM_MESSAGE_ID = "credential-form-message";
@@ -30,8 +29,7 @@ export interface CredentialFormLayoutProps {
  */
 export function CredentialFormLayout(props: CredentialFormLayoutProps) {
   const { form } = props;
-  const { getAllCollections } = useApp();
-  const formCollections = useFormCollections(getAllCollections);
+  const { collections } = useCollections();
 
   return (
     <div className="content-area">
@@ -40,7 +38,7 @@ export function CredentialFormLayout(props: CredentialFormLayoutProps) {
         <CredentialFields
           fields={form.fields}
           onChange={form.setField}
-          collections={formCollections}
+          collections={collections}
           focusService={props.focusFirstField}
         />
 

@@ -1,43 +1,49 @@
-import { useId, useRef } from "react";
+import { useCallback, useId, useRef } from "react";
 import { ChevronDown, Plus, Search, Shield } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
-import { contentSubtitle } from "../../lib/workspace";
+import { contentSubtitle, listTitle, type ListChoice } from "../../lib/workspace";
+import type { FocusRefs } from "./usePendingFocus";
 import { VaultRows } from "./VaultRows";
 
 export interface CredentialListProps {
-  title: string;
-  selectedCollection: string | null;
+  choice: ListChoice;
   rows: CredentialPlaintext[];
   shownId: number | null;
   searchText: string;
   onSearchTextChange: (text: string) => void;
   onSelect: (id: number) => void;
   onAdd: () => void;
-  /** A row to give the focus to, and the call once it has it. */
-  focusRowId?: number | null;
-  onRowFocused?: () => void;
+  focus: FocusRefs;
 }
 
 /** The middle column: heading, search field and the rows that pass the filter. */
 export function CredentialList(props: CredentialListProps) {
+  const { rows, focus } = props;
   const scrollRef = useRef<HTMLElement>(null);
-  const { rows } = props;
   const eyebrowId = useId();
   const titleId = useId();
+  const columnTarget = focus.place("list");
+  const columnRef = useCallback(
+    (element: HTMLElement | null) => {
+      scrollRef.current = element;
+      return columnTarget(element);
+    },
+    [columnTarget],
+  );
 
   return (
     // Focusable from the page only: it takes the focus when an action leaves no row to hold it, and
     // is then named by its heading (the eyebrow too, since a deleted collection leaves no title).
-    <main className="content-area" ref={scrollRef} tabIndex={-1} aria-labelledby={`${eyebrowId} ${titleId}`}>
+    <main className="content-area" ref={columnRef} tabIndex={-1} aria-labelledby={`${eyebrowId} ${titleId}`}>
       <div className="content-header">
         <div>
           <p className="eyebrow" id={eyebrowId}>
             MI BÓVEDA
           </p>
-          <h1 id={titleId}>{props.title}</h1>
-          <p className="subtitle">{contentSubtitle(props.selectedCollection, rows.length)}</p>
+          <h1 id={titleId}>{listTitle(props.choice)}</h1>
+          <p className="subtitle">{contentSubtitle(props.choice.collection, rows.length)}</p>
         </div>
-        <button type="button" className="primary-button" onClick={props.onAdd}>
+        <button type="button" className="primary-button" ref={focus.place("add")} onClick={props.onAdd}>
           <Plus size={15} />
           Agregar
         </button>
@@ -50,6 +56,7 @@ export function CredentialList(props: CredentialListProps) {
             type="text"
             placeholder="Buscar en tu bóveda..."
             aria-label="Buscar en tu bóveda"
+            ref={focus.place("search")}
             value={props.searchText}
             onChange={(e) => props.onSearchTextChange(e.target.value)}
           />
@@ -76,8 +83,8 @@ export function CredentialList(props: CredentialListProps) {
           shownId={props.shownId}
           onSelect={props.onSelect}
           scrollRef={scrollRef}
-          focusId={props.focusRowId}
-          onFocused={props.onRowFocused}
+          focusId={focus.rowId}
+          focusRef={focus.row}
         />
       )}
     </main>

@@ -3,6 +3,7 @@ import { ArrowLeft, Copy, Ellipsis, Eye, EyeOff, Lock, Star } from "lucide-react
 import type { CredentialPlaintext } from "../../api/types";
 import { domainText, serviceColor, serviceInitials, type CollectionEntry } from "../../lib/workspace";
 import type { CopiedField } from "./useCopyNotice";
+import type { FocusRefs } from "./usePendingFocus";
 
 export interface DetailPanelProps {
   credential: CredentialPlaintext | null;
@@ -16,6 +17,7 @@ export interface DetailPanelProps {
   onToggleFavorite: (id: number) => void;
   onAssignCollection: (id: number, collection: string | null) => void;
   onEdit: (credential: CredentialPlaintext) => void;
+  focus: FocusRefs;
 }
 
 const MASK = "\u2022".repeat(12);
@@ -144,7 +146,7 @@ export function DetailPanel(props: DetailPanelProps) {
 
       <div className="detail-footer">
         <span>Última actualización: ahora</span>
-        <button type="button" className="edit-button" onClick={() => props.onEdit(c)}>
+        <button type="button" className="edit-button" ref={props.focus.place("edit")} onClick={() => props.onEdit(c)}>
           Editar
         </button>
       </div>

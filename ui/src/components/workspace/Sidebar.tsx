@@ -8,18 +8,21 @@ import {
   collectionDotClass,
   spokenName,
   type CollectionEntry,
+  type ListChoice,
+  type NavLabel,
 } from "../../lib/workspace";
 import type { NewCollectionField } from "./useNewCollectionField";
+import type { FocusRefs } from "./usePendingFocus";
 import { useCountedEntries } from "./useCountedEntries";
 
 export interface SidebarProps {
   total: number;
   favoriteCount: number;
-  navSelection: string;
-  selectedCollection: string | null;
+  choice: ListChoice;
   entries: CollectionEntry[];
   newCollection: NewCollectionField;
-  onChooseNav: (label: string) => void;
+  focus: FocusRefs;
+  onChooseNav: (label: NavLabel) => void;
   onChooseCollection: (name: string) => void;
   onDeleteCollection: (entry: CollectionEntry) => void;
   onOpenSettings: () => void;
@@ -32,14 +35,14 @@ const NAV_ENTRIES = [
 ] as const;
 
 export function Sidebar(props: SidebarProps) {
-  const { navSelection, selectedCollection, entries, newCollection } = props;
+  const { choice, entries, newCollection, focus } = props;
   const rootRef = useRef<HTMLElement>(null);
   const counted = useCountedEntries(
     rootRef,
     [props.total, props.favoriteCount, ...entries.map((entry) => `${entry.id}:${entry.count}`)].join(" "),
   );
 
-  const countFor = (label: string): number | null => {
+  const countFor = (label: NavLabel): number | null => {
     if (label === NAV_ALL) return props.total;
     if (label === NAV_FAVORITES) return props.favoriteCount;
     return null;
@@ -72,7 +75,7 @@ export function Sidebar(props: SidebarProps) {
       <nav className="nav-list" aria-label="Navegación del vault">
         {NAV_ENTRIES.map(({ label, Icon }) => {
           const count = countFor(label);
-          const active = navSelection === label && selectedCollection === null;
+          const active = choice.nav === label && choice.collection === null;
           return (
             <button
               key={counted.keyOf(label, count)}
@@ -94,7 +97,7 @@ export function Sidebar(props: SidebarProps) {
       <div className="sidebar-section">
         <div className="section-label">
           <span>Colecciones</span>
-          <button type="button" aria-label="Agregar colección" onClick={newCollection.toggle}>
+          <button type="button" aria-label="Agregar colección" ref={focus.place("newCollection")} onClick={newCollection.toggle}>
             <Plus size={14} />
           </button>
         </div>
@@ -113,8 +116,8 @@ export function Sidebar(props: SidebarProps) {
           </div>
         )}
 
-        {entries.map((entry) => {
-          const active = selectedCollection === entry.name;
+        {entries.map((entry, index) => {
+          const active = choice.collection === entry.name;
           return (
             <div key={entry.id} className="collection-row">
               <button
@@ -122,6 +125,7 @@ export function Sidebar(props: SidebarProps) {
                 data-counted-entry={`collection ${entry.id}`}
                 type="button"
                 className={active ? "collection active" : "collection"}
+                ref={focus.collection(index)}
                 aria-current={active ? "page" : undefined}
                 aria-label={spokenName(entry.name, entry.count)}
                 onClick={() => props.onChooseCollection(entry.name)}
@@ -146,7 +150,7 @@ export function Sidebar(props: SidebarProps) {
       </div>
 
       <div className="sidebar-bottom">
-        <button type="button" className="nav-item" onClick={props.onOpenSettings}>
+        <button type="button" className="nav-item" ref={focus.place("settings")} onClick={props.onOpenSettings}>
           <Settings size={16} />
           <span>Configuración</span>
         </button>

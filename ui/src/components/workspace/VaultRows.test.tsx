@@ -2,22 +2,14 @@ import { act, fireEvent, render } from "@testing-library/react";
 import { createRef } from "react";
 import type { CredentialPlaintext } from "../../api";
 import { VaultRows } from "./VaultRows";
+import { credentialRecord } from "../../test/records";
 
 const PITCH = 64;
 
 function list(n: number): CredentialPlaintext[] {
-  return Array.from({ length: n }, (_, i) => ({
-    id: i + 1,
-    service: `Servicio ${i}`,
-    username: `u${i}`,
-    password: "p",
-    url: null,
-    notes: null,
-    favorite: false,
-    collection: null,
-    created_at: 1,
-    updated_at: 1,
-  }));
+  return Array.from({ length: n }, (_, i) =>
+    credentialRecord(i + 1, `Servicio ${i}`, { username: `u${i}`, password: "p", created_at: 1, updated_at: 1 }),
+  );
 }
 
 // jsdom has no layout: give the scroller, the list and the rows the geometry
@@ -121,7 +113,7 @@ describe("VaultRows names and focus", () => {
     expect(row.querySelector(".service-icon")).toHaveAttribute("aria-hidden", "true");
   });
 
-  it("scrolls a long list to a row outside its window, then focuses it", async () => {
+  it("scrolls a long list to a row outside its window, then hands that row to the focus", async () => {
     // The scroller's scroll position is the one the geometry above follows.
     Object.defineProperty(HTMLElement.prototype, "scrollTop", {
       configurable: true,
@@ -132,8 +124,8 @@ describe("VaultRows names and focus", () => {
     });
     try {
       const scrollRef = createRef<HTMLElement>();
-      const onFocused = vi.fn();
-      const props = { rows: list(2_000), shownId: null, onSelect: () => undefined, scrollRef, onFocused };
+      const focusRef = vi.fn((row: HTMLElement | null) => row?.focus());
+      const props = { rows: list(2_000), shownId: null, onSelect: () => undefined, scrollRef, focusRef };
       const view = render(
         <main ref={scrollRef}>
           <VaultRows {...props} />
@@ -150,7 +142,7 @@ describe("VaultRows names and focus", () => {
       const row = view.container.querySelector<HTMLElement>('[data-id="1500"]');
       expect(row).toHaveFocus();
       expect(row).toHaveTextContent("Servicio 1499");
-      expect(onFocused).toHaveBeenCalledTimes(1);
+      expect(focusRef).toHaveBeenCalledTimes(1);
     } finally {
       delete (HTMLElement.prototype as { scrollTop?: number }).scrollTop;
     }

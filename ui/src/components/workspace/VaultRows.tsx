@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type RefCallback, type RefObject } from "react";
 import { ChevronRight } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
 import { credentialCategory, domainText, serviceColor, serviceInitials, spokenName } from "../../lib/workspace";
@@ -10,9 +10,10 @@ export interface VaultRowsProps {
   onSelect: (id: number) => void;
   /** The scrolling column the list sits in. */
   scrollRef: RefObject<HTMLElement | null>;
-  /** A row to give the focus to (one of `rows`); `onFocused` is called once it has it. */
+  /** A row that is to take the focus (one of `rows`): a long list scrolls to it, and `focusRef`
+   *  is attached to it once it is drawn. */
   focusId?: number | null;
-  onFocused?: () => void;
+  focusRef?: RefCallback<HTMLElement>;
 }
 
 // A row is 58px high with a 6px gap; used until a rendered row has been measured.
@@ -27,7 +28,7 @@ interface Viewport {
  * The credential rows. Short lists render whole; long ones render only the rows
  * in and near the viewport of the scrolling column, padded to the full height.
  */
-export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, onFocused }: VaultRowsProps) {
+export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, focusRef }: VaultRowsProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const windowed = rows.length > WINDOW_THRESHOLD;
   const [pitch, setPitch] = useState(ESTIMATED_PITCH);
@@ -83,25 +84,19 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
     ? visibleRange({ count: rows.length, pitch, viewportTop: viewport.top, viewportHeight: viewport.height })
     : { start: 0, end: rows.length, padTop: 0, padBottom: 0 };
 
-  // Before paint, so the row is focused (and scrolled to) in the frame that shows it.
+  // Before paint, so the row is drawn (and focused) in the frame that shows it. Outside the drawn
+  // window of a long list, its place is brought into view; the render that follows draws it.
   useLayoutEffect(() => {
     if (focusId === null) return;
     const index = rows.findIndex((c) => c.id === focusId);
-    const row = listRef.current?.querySelector<HTMLElement>(`[data-id="${focusId}"]`);
-    if (index === -1 || row) {
-      row?.focus();
-      onFocused?.();
-      return;
-    }
-    // Outside the rendered window of a long list: bring its place into view; the render that
-    // follows holds the row, and this runs again.
+    if (index === -1 || (index >= range.start && index < range.end)) return;
     const list = listRef.current;
     const scroller = scrollRef.current;
     if (list === null || scroller === null) return;
     const listTop = list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
     scroller.scrollTop = Math.max(0, listTop + index * pitch - scroller.clientHeight / 2);
     measure();
-  }, [focusId, rows, range.start, range.end, pitch, onFocused, scrollRef, measure]);
+  }, [focusId, rows, range.start, range.end, pitch, scrollRef, measure]);
 
   // The row that holds the focus. When the column scrolls a long list, that row may leave the
   // rendered window; the focus then goes to the column itself rather than to the page's body, so
@@ -133,7 +128,13 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
       style={windowed ? { paddingTop: range.padTop, paddingBottom: range.padBottom } : undefined}
     >
       {slice.map((c) => (
-        <VaultRow key={c.id} credential={c} selected={c.id === shownId} onSelect={onSelect} />
+        <VaultRow
+          key={c.id}
+          credential={c}
+          selected={c.id === shownId}
+          onSelect={onSelect}
+          focusRef={c.id === focusId ? focusRef : undefined}
+        />
       ))}
     </div>
   );
@@ -143,13 +144,15 @@ interface VaultRowProps {
   credential: CredentialPlaintext;
   selected: boolean;
   onSelect: (id: number) => void;
+  focusRef?: RefCallback<HTMLElement>;
 }
 
-const VaultRow = memo(function VaultRow({ credential, selected, onSelect }: VaultRowProps) {
+const VaultRow = memo(function VaultRow({ credential, selected, onSelect, focusRef }: VaultRowProps) {
   const category = credentialCategory(credential.url);
   const domain = domainText(credential.url);
   return (
     <button
+      ref={focusRef}
       type="button"
       className={selected ? "vault-row selected" : "vault-row"}
       aria-current={selected ? "true" : undefined}
