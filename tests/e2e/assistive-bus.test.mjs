@@ -9,10 +9,10 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { withApp, xtype } from './lib/app.mjs';
+import { binaries, removeRoot, runProgram, withApp, xtype } from './lib/app.mjs';
 import { PASSWORD, SLOW, currentCode, ok } from './lib/vault.mjs';
 import { clickRow } from './lib/layout.mjs';
-import { describe, isFocusGain, noticeText, startBus } from './lib/atspi.mjs';
+import { describe, isFocusGain, noticeText, poll, startBus } from './lib/atspi.mjs';
 
 // How long the bus may take to report a change the page has made. A loaded machine delays events by
 // seconds at most; the bound only ends a wait for an event that does not come.
@@ -310,6 +310,62 @@ test('states, counts, dialogs and Tab stops of the workspace reach the accessibi
     console.log(`Tab stops: ${stops.map(describe).join(' → ')}`);
     console.log(`focus on the bus meanwhile: ${gains.map(describe).join(' → ')}`);
     const wrong = [...stops, ...gains].filter((s) => !named(s)).map(describe);
-    check.note('workspace: every Tab stop is a named object of the page, round to the first', wrong.length === 0 && wrapped,
+    check.note('workspace: every Tab stop is a named object of the page', wrong.length === 0 && wrapped,
       `objects without a role and name: ${[...new Set(wrong)].join(', ')}; came round to the first: ${wrapped}`);
   }));
+
+// Under WebDriver WebKit keeps the focus in the page past its last control; the shipped program,
+// driven by keys alone, shows where a Tab there goes.
+test('Tab never leaves the page of the shipped program', { timeout: 10 * 60 * 1000 }, async () => {
+  const bus = await startBus();
+  const check = cases();
+  let root = null;
+  try {
+    const run = await runProgram({
+      binary: binaries().shipped,
+      env: bus.programEnv,
+      timeout: 8 * 60 * 1000,
+      whileRunning: async ({ pid }) => {
+        try {
+          await poll(() => bus.wake().then(() => objectNamed(bus, 'Contraseña Maestra')).catch(() => null), 'the set-up screen on the bus', SLOW.timeout);
+          // Two stops first, so that the window's own focus change is over before the count starts.
+          for (let i = 0; i < 2; i++) await tabToNext(bus);
+          const cycle = bus.mark();
+          const stops = [];
+          let wrapped = false;
+          for (let i = 0; i < 12 && !(wrapped && stops.at(-1)?.name !== 'Contraseña Maestra'); i++) {
+            const stop = await tabToNext(bus);
+            stops.push(stop);
+            wrapped ||= stop?.name === 'Contraseña Maestra';
+          }
+          const gains = bus.events.slice(cycle).filter(isFocusGain).map((e) => e.source);
+          console.log(`set-up Tab stops on the bus: ${gains.map(describe).join(' → ')}`);
+          const wrong = gains.filter((o) => !named(o)).map(describe);
+          check.note('set-up, shipped program: no Tab lands outside the page, round to the first field', wrong.length === 0 && wrapped,
+            `objects without a role and name: ${[...new Set(wrong)].join(', ')}; came round to the first field: ${wrapped}`);
+        } finally {
+          process.kill(pid, 'SIGTERM');
+        }
+      },
+    });
+    root = run.root;
+  } finally {
+    await bus.close();
+    removeRoot(root);
+  }
+  check.report();
+});
+
+/**
+ * Presses Tab on the X keyboard until the bus reports a new focus (a press the loaded machine
+ * dropped is sent again); the object that got the focus.
+ */
+async function tabToNext(bus) {
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const from = bus.mark();
+    await xtype('\t');
+    const gained = await bus.waitEvent(isFocusGain, 'the focus after Tab', { from, timeout: 20000 }).catch(() => null);
+    if (gained !== null) return gained.source;
+  }
+  assert.fail('no Tab press moved the focus');
+}

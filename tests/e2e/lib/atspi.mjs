@@ -19,6 +19,7 @@
 //   bus.textAfter(name)                 the text of the first object with text after the one named
 //   noticeText(event)                   the words of a notice an event brings, or null
 //   describe(object)                    'role "name"' for messages
+//   poll(condition, what, timeout)      waits for condition() to give a truthy value
 
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync } from 'node:fs';
@@ -43,7 +44,7 @@ process.on('exit', () => {
 });
 
 /** Waits for `condition` (sync or async) to give a truthy value, polling; fails with `what`. */
-async function poll(condition, what, timeout = WAIT) {
+export async function poll(condition, what, timeout = WAIT) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await condition();
