@@ -9,6 +9,7 @@
 #include <cstring>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
+#include <memory>
 #include <string_view>
 
 extern char** environ;
@@ -63,67 +64,104 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), &runtime);
 }
 
-void on_activate(GApplication*, gpointer data) {
-    auto& runtime = *static_cast<Runtime*>(data);
-    if (runtime.web_context) {
-        return; // a second activation (there is none for a non-unique application)
+struct MemoryPressureFree {
+    void operator()(WebKitMemoryPressureSettings* settings) const {
+        webkit_memory_pressure_settings_free(settings);
     }
+};
+using MemoryPressurePtr = std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureFree>;
+
+// Null when the tuning keeps every one of WebKit's own values.
+MemoryPressurePtr memory_pressure_settings(const WebViewTuning& tuning) {
+    if (tuning.memory_limit_mib == 0 && tuning.conservative_threshold <= 0 && tuning.strict_threshold <= 0) {
+        return nullptr;
+    }
+    MemoryPressurePtr pressure(webkit_memory_pressure_settings_new());
+    if (tuning.memory_limit_mib > 0) {
+        webkit_memory_pressure_settings_set_memory_limit(pressure.get(), tuning.memory_limit_mib);
+    }
+    if (tuning.conservative_threshold > 0) {
+        webkit_memory_pressure_settings_set_conservative_threshold(pressure.get(),
+                                                                   tuning.conservative_threshold);
+    }
+    if (tuning.strict_threshold > 0) {
+        webkit_memory_pressure_settings_set_strict_threshold(pressure.get(), tuning.strict_threshold);
+    }
+    return pressure;
+}
+
+// The web context with its data folder (private, under the XDG data folder) and its cache.
+std::expected<void, ShellError> create_web_context(Runtime& runtime) {
     const std::string folder = web_view_data_folder(runtime.context.identifier);
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
         const int error = errno;
-        runtime.fail(
+        return std::unexpected(
             ShellError{"cannot create the web view's data folder " + folder + ": " + std::strerror(error)});
-        return;
     }
     const std::string cache = folder + "/cache";
     runtime.data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     const WebViewTuning& tuning = runtime.context.tuning;
-    WebKitMemoryPressureSettings* pressure = nullptr;
-    if (tuning.memory_limit_mib > 0 || tuning.conservative_threshold > 0 || tuning.strict_threshold > 0) {
-        pressure = webkit_memory_pressure_settings_new();
-        if (tuning.memory_limit_mib > 0) {
-            webkit_memory_pressure_settings_set_memory_limit(pressure, tuning.memory_limit_mib);
-        }
-        if (tuning.conservative_threshold > 0) {
-            webkit_memory_pressure_settings_set_conservative_threshold(pressure,
-                                                                       tuning.conservative_threshold);
-        }
-        if (tuning.strict_threshold > 0) {
-            webkit_memory_pressure_settings_set_strict_threshold(pressure, tuning.strict_threshold);
-        }
-    }
+    const MemoryPressurePtr pressure = memory_pressure_settings(tuning);
     runtime.web_context = GObjectPtr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
         g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", runtime.data_manager.get(),
-                     pressure != nullptr ? "memory-pressure-settings" : nullptr, pressure, nullptr)));
-    if (pressure != nullptr) {
-        webkit_memory_pressure_settings_free(pressure);
-    }
+                     pressure ? "memory-pressure-settings" : nullptr, pressure.get(), nullptr)));
     webkit_web_context_set_cache_model(runtime.web_context.get(), tuning.document_viewer_cache
                                                                       ? WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER
                                                                       : WEBKIT_CACHE_MODEL_WEB_BROWSER);
-    register_page_scheme(runtime);
-    if (runtime.settings.automation) {
-        webkit_web_context_set_automation_allowed(runtime.web_context.get(), TRUE);
-        g_signal_connect(runtime.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
-                         &runtime);
-    }
+    return {};
+}
 
+void allow_automation(Runtime& runtime) {
+    webkit_web_context_set_automation_allowed(runtime.web_context.get(), TRUE);
+    g_signal_connect(runtime.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+                     &runtime);
+}
+
+std::expected<void, ShellError> open_windows(Runtime& runtime) {
     for (const WindowLayout& layout : runtime.context.windows) {
         auto window = MainWindow::create(runtime, layout);
         if (!window) {
-            runtime.fail(window.error());
-            return;
+            return std::unexpected(window.error());
         }
         runtime.windows.push_back(std::move(*window));
     }
+    return {};
+}
 
-    if (runtime.settings.setup) {
-        Application application(*runtime.state);
-        if (auto done = runtime.settings.setup(application); !done) {
-            runtime.fail(done.error());
-            return;
-        }
+std::expected<void, ShellError> run_setup_hook(Runtime& runtime) {
+    if (!runtime.settings.setup) {
+        return {};
+    }
+    Application application(*runtime.state);
+    return runtime.settings.setup(application);
+}
+
+std::expected<void, ShellError> start(Runtime& runtime) {
+    if (auto made = create_web_context(runtime); !made) {
+        return made;
+    }
+    register_page_scheme(runtime);
+    if (runtime.settings.automation) {
+        allow_automation(runtime);
+    }
+    if (auto opened = open_windows(runtime); !opened) {
+        return opened;
+    }
+    return run_setup_hook(runtime);
+}
+
+void on_activate(GApplication*, gpointer data) {
+    auto& runtime = *static_cast<Runtime*>(data);
+    if (runtime.web_context) {
+        // Activated again: no other start of the program reaches this one (each is a process of its
+        // own), but GApplication exports its object on the session bus even when not unique, and any
+        // client there may call org.gtk.Application.Activate on it. That call changes nothing: the
+        // windows stay as they are.
+        return;
+    }
+    if (auto started = start(runtime); !started) {
+        runtime.fail(started.error());
     }
 }
 

@@ -3,6 +3,7 @@
 // Owning handles for the GLib and GObject references the shell holds.
 
 #include <glib-object.h>
+#include <memory>
 #include <utility>
 
 namespace brindlex::shell {
@@ -45,6 +46,12 @@ private:
     explicit GObjectPtr(T* object) : object_(object) {}
     T* object_ = nullptr;
 };
+
+// Holds one reference to a GBytes (not a GObject) and drops it when destroyed.
+struct BytesUnref {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
 
 // A GError that frees itself.
 class ErrorSlot {

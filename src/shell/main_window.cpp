@@ -2,6 +2,7 @@
 #include "shell/channel_script.hpp"
 #include "shell/page_script.hpp"
 #include "shell/runtime.hpp"
+#include "shell/view_settings.hpp"
 
 #include <chrono>
 #include <cstring>
@@ -47,91 +48,105 @@ private:
     std::size_t size_ = 0;
 };
 
+void apply_layout(GtkWindow* window, GtkWidget* view, const WindowLayout& layout) {
+    gtk_window_set_title(window, layout.title.c_str());
+    gtk_window_set_default_size(window, layout.width, layout.height);
+    // The minimum is the content's: the web view never gets smaller than this.
+    gtk_widget_set_size_request(view, layout.min_width, layout.min_height);
+    gtk_window_set_resizable(window, layout.resizable ? TRUE : FALSE);
+    gtk_window_set_decorated(window, layout.decorations ? TRUE : FALSE);
+    gtk_window_set_keep_above(window, layout.always_on_top ? TRUE : FALSE);
+    gtk_window_set_skip_taskbar_hint(window, layout.skip_taskbar ? TRUE : FALSE);
+    gtk_window_set_accept_focus(window, TRUE);
+    gtk_window_set_focus_on_map(window, layout.focus ? TRUE : FALSE);
+}
+
+void set_icon(GtkWindow* window, const IconPixels& icon) {
+    if (icon.width <= 0 || icon.rgba.empty()) {
+        return;
+    }
+    const BytesPtr pixels(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+    const auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+        pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
+    gtk_window_set_icon(window, pixbuf.get());
+}
+
 } // namespace
 
 std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(Runtime& runtime,
                                                                           const WindowLayout& layout) {
     auto self =
         std::make_unique<MainWindow>(Key{}, runtime, std::string(channel::own_origin) + "/" + layout.page);
-    const bool automation = runtime.settings.automation;
-
-    self->content_manager_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    WebKitUserContentManager* manager = self->content_manager_.get();
-    const std::string signal = "script-message-received::" + std::string(message_handler_name);
-    g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_script_message), self.get());
-    if (!webkit_user_content_manager_register_script_message_handler(
-            manager, std::string(message_handler_name).c_str())) {
-        return std::unexpected(ShellError{"the web view refused the page's message handler"});
+    if (auto made = self->create_content_manager(); !made) {
+        return std::unexpected(made.error());
     }
-    const bool compositing = runtime.context.tuning.accelerated_compositing.value_or(false);
-    add_own_page_script(manager, channel_script(runtime.settings.ipc_token, compositing));
-
-    auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-    webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
-    // The generator clears a copied password from the clipboard 30 s later, from a timer: WebKitGTK
-    // lets a script write the clipboard outside a click only with this setting (which also lets it
-    // read). The view runs only our embedded page, under a policy with no inline script or eval, and
-    // every other origin is refused, so no script that is not ours can use it.
-    webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), automation ? TRUE : FALSE);
-    webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                     compositing ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", runtime.web_context.get(), "user-content-manager", manager,
-        "settings", settings.get(), "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
-    self->view_ = GObjectPtr<WebKitWebView>::share(GTK_IS_WIDGET(view) ? view : nullptr);
-    if (!self->view_) {
-        return std::unexpected(ShellError{"the web view could not be created"});
+    if (auto made = self->create_view(); !made) {
+        return std::unexpected(made.error());
     }
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), self.get());
-    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), self.get());
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self.get());
-    g_signal_connect(view, "close", G_CALLBACK(on_view_close), self.get());
-    self->responder_ = std::make_unique<ViewResponder>(view);
-
-    if (runtime.context.tuning.zoom > 0 && runtime.context.tuning.zoom != 1.0) {
-        webkit_web_view_set_zoom_level(view, runtime.context.tuning.zoom);
-    }
-
-    self->reveal_ = std::make_unique<WindowReveal>(view, manager);
-
+    self->reveal_ = std::make_unique<WindowReveal>(self->view_.get(), self->content_manager_.get());
     // The load starts WebKit's web process, the longest step of start-up: it goes first, and the
     // window is built while that process starts.
-    webkit_web_view_load_uri(view, self->page_.c_str());
-
-    GtkWidget* window = gtk_application_window_new(runtime.application);
-    self->window_ = GTK_WINDOW(window);
-    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
-    gtk_window_set_title(self->window_, layout.title.c_str());
-    gtk_window_set_default_size(self->window_, layout.width, layout.height);
-    // The minimum is the content's: the web view never gets smaller than this.
-    gtk_widget_set_size_request(GTK_WIDGET(view), layout.min_width, layout.min_height);
-    gtk_window_set_resizable(self->window_, layout.resizable ? TRUE : FALSE);
-    gtk_window_set_decorated(self->window_, layout.decorations ? TRUE : FALSE);
-    gtk_window_set_keep_above(self->window_, layout.always_on_top ? TRUE : FALSE);
-    gtk_window_set_skip_taskbar_hint(self->window_, layout.skip_taskbar ? TRUE : FALSE);
-    gtk_window_set_accept_focus(self->window_, TRUE);
-    gtk_window_set_focus_on_map(self->window_, layout.focus ? TRUE : FALSE);
-    if (runtime.context.icon.width > 0 && !runtime.context.icon.rgba.empty()) {
-        const IconPixels& icon = runtime.context.icon;
-        GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-        auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-            pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
-        g_bytes_unref(pixels);
-        gtk_window_set_icon(self->window_, pixbuf.get());
-    }
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    if (layout.fullscreen) {
-        gtk_window_fullscreen(self->window_);
-    } else if (layout.maximized) {
-        gtk_window_maximize(self->window_);
-    }
+    webkit_web_view_load_uri(self->view_.get(), self->page_.c_str());
+    self->create_window(layout);
     if (layout.visible) {
         self->reveal_->show_when_ready(self->window_, reveal_fallback_ms);
     }
     return self;
+}
+
+// The page's message handler, and the channel script that carries the token to the page.
+std::expected<void, ShellError> MainWindow::create_content_manager() {
+    content_manager_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    WebKitUserContentManager* manager = content_manager_.get();
+    const std::string signal = "script-message-received::" + std::string(message_handler_name);
+    g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
+    if (!webkit_user_content_manager_register_script_message_handler(
+            manager, std::string(message_handler_name).c_str())) {
+        return std::unexpected(ShellError{"the web view refused the page's message handler"});
+    }
+    add_own_page_script(manager, channel_script(runtime_.settings.ipc_token, compositing()));
+    return {};
+}
+
+std::expected<void, ShellError> MainWindow::create_view() {
+    const bool automation = runtime_.settings.automation;
+    const GObjectPtr<WebKitSettings> settings = view_settings(automation, compositing());
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime_.web_context.get(),
+                                              "user-content-manager", content_manager_.get(), "settings",
+                                              settings.get(), "is-controlled-by-automation",
+                                              automation ? TRUE : FALSE, nullptr));
+    view_ = GObjectPtr<WebKitWebView>::share(GTK_IS_WIDGET(view) ? view : nullptr);
+    if (!view_) {
+        return std::unexpected(ShellError{"the web view could not be created"});
+    }
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+    responder_ = std::make_unique<ViewResponder>(view);
+    const double zoom = runtime_.context.tuning.zoom;
+    if (zoom > 0 && zoom != 1.0) {
+        webkit_web_view_set_zoom_level(view, zoom);
+    }
+    return {};
+}
+
+void MainWindow::create_window(const WindowLayout& layout) {
+    GtkWidget* window = gtk_application_window_new(runtime_.application);
+    window_ = GTK_WINDOW(window);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    apply_layout(window_, GTK_WIDGET(view_.get()), layout);
+    set_icon(window_, runtime_.context.icon);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
+    if (layout.fullscreen) {
+        gtk_window_fullscreen(window_);
+    } else if (layout.maximized) {
+        gtk_window_maximize(window_);
+    }
+}
+
+bool MainWindow::compositing() const {
+    return runtime_.context.tuning.accelerated_compositing.value_or(false);
 }
 
 MainWindow::MainWindow(Key, Runtime& runtime, std::string page)

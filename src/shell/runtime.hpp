@@ -46,6 +46,11 @@ public:
     MainWindow(Key, Runtime& runtime, std::string page);
 
 private:
+    std::expected<void, ShellError> create_content_manager();
+    std::expected<void, ShellError> create_view();
+    void create_window(const WindowLayout& layout);
+    bool compositing() const;
+
     static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                   gpointer data);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,

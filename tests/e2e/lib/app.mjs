@@ -81,7 +81,8 @@
 //   ensureDisplay()                   the DISPLAY of this process's Xvfb
 //   listWindows(display)              its top-level windows: {id, title, className, width, height, x, y}
 //   windowMapped(display, title)      whether a window of that title is mapped (on the screen)
-//   xtype(text)                       types text on the X keyboard into the main window (tools/xtype.c)
+//   xtype(text, {every, clickAt})     types text on the X keyboard into the main window, a key every
+//                                     `every` ms, then clicks at clickAt {x, y} (tools/xtype.c)
 //   xhelper(args)                     runs tools/xhelper.c on that display ("close <title>",
 //                                     "icon <title>", "first-frame <ms> <title> <program>...")
 //   logTimeUs(line)                   the microsecond wall-clock time of a program log record
@@ -224,10 +225,13 @@ export function bareWindowPath() {
 }
 
 // Types `text` on the X keyboard into the main window, into whatever has the focus there (tools/xtype.c:
-// printable ASCII, "\t" for Tab, "\n" for Return).
-export async function xtype(text) {
+// printable ASCII, "\t" for Tab, "\n" for Return): one key every `every` ms (default 2), then, with
+// `clickAt` {x, y} (window pixels), a click of the first button there one interval after the last key.
+export async function xtype(text, { every = 2, clickAt } = {}) {
   const display = await ensureDisplay();
-  execFileSync(toolPath('xtype', ['-lX11', '-lXtst']), ['Brindlex', text], { env: { ...process.env, DISPLAY: display } });
+  const args = ['Brindlex', text, String(every)];
+  if (clickAt) args.push(String(Math.round(clickAt.x)), String(Math.round(clickAt.y)));
+  execFileSync(toolPath('xtype', ['-lX11', '-lXtst']), args, { env: { ...process.env, DISPLAY: display } });
 }
 
 export async function xhelper(args, { env = {} } = {}) {

@@ -1,10 +1,12 @@
 /* Types text into a top-level window as a keyboard does, through the X server's XTEST extension
  * (built by lib/app.mjs on first use).
  *
- *   xtype <title> <text>
+ *   xtype <title> <text> [<ms per key> [<x> <y>]]
  *       gives the window named <title> the input focus and sends a key press and release for each
  *       character of <text> (printable ASCII, and a tab or a newline for the Tab and Return keys;
- *       Shift where the keyboard map needs it). Exit 0 when every character was sent.
+ *       Shift where the keyboard map needs it), one key every <ms per key> (default 2), then, with
+ *       <x> <y>, a click of the first button at that point of the window, one key's interval after
+ *       the last key, as a user who types and goes on with the mouse. Exit 0 when every event was sent.
  *
  * Text typed this way reaches the page as key events only: unlike WebDriver's typing, no copy of
  * the whole text passes through the program's own process.
@@ -15,6 +17,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -39,7 +42,7 @@ static Window find_window(Display* display, Window root, const char* title) {
     return found;
 }
 
-static int send_key(Display* display, KeyCode code, int shift) {
+static void send_key(Display* display, KeyCode code, int shift) {
     KeyCode shift_code = XKeysymToKeycode(display, XK_Shift_L);
     if (shift)
         XTestFakeKeyEvent(display, shift_code, True, 0);
@@ -48,15 +51,24 @@ static int send_key(Display* display, KeyCode code, int shift) {
     if (shift)
         XTestFakeKeyEvent(display, shift_code, False, 0);
     XSync(display, False);
-    usleep(2000);
-    return 1;
+}
+
+static void click(Display* display, Window window, int x, int y) {
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(display, -1, root_x, root_y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: xtype <title> <text>\n");
+    if (argc != 3 && argc != 4 && argc != 6) {
+        fprintf(stderr, "usage: xtype <title> <text> [<ms per key> [<x> <y>]]\n");
         return 2;
     }
+    double every = argc >= 4 ? atof(argv[3]) : 2.0;
     Display* display = XOpenDisplay(NULL);
     if (!display)
         return 1;
@@ -81,7 +93,11 @@ int main(int argc, char** argv) {
         }
         int shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
         send_key(display, code, shift);
+        /* from the key before: a key sent late (a loaded machine) never brings the next one closer */
+        usleep((useconds_t)(every * 1000.0));
     }
+    if (argc == 6)
+        click(display, window, atoi(argv[4]), atoi(argv[5]));
     XCloseDisplay(display);
     return 0;
 }

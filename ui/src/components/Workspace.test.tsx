@@ -368,6 +368,16 @@ describe("inline collection creation", () => {
     await waitFor(() => expect(collectionButton("Viajes 2026")).toBeDefined());
   });
 
+  it("cuts a name before a character that the 50-unit bound would split, and creates it", async () => {
+    await renderWorkspace();
+    fireEvent.click(addButton());
+    fireEvent.change(field()!, { target: { value: "a".repeat(49) + "🔒" } });
+    expect(field()!.value).toBe("a".repeat(49));
+    fireEvent.keyDown(field()!, { key: "Enter" });
+    await waitFor(() => expect(channel.calls("cmd_create_collection")).toHaveLength(1));
+    expect(channel.calls("cmd_create_collection")[0].args).toEqual({ name: "a".repeat(49), color: "blue" });
+  });
+
   it("sends nothing for a loaded name, but does for the same name in other case", async () => {
     await renderWorkspace();
     fireEvent.click(addButton());

@@ -240,11 +240,21 @@ describe("new collection name", () => {
     expect(decideNewCollection(input, loaded)).toEqual(decision);
   });
 
-  it("keeps the first 50 UTF-16 code units", () => {
-    expect(clampCollectionName("x".repeat(60))).toBe("x".repeat(50));
-    expect(clampCollectionName("corto")).toBe("corto");
-    // An astral character counts as two units and may be cut in half.
-    expect(clampCollectionName("a".repeat(49) + "😀").length).toBe(50);
+  // An astral character counts as two units; the cut never leaves half of one.
+  it.each([
+    ["x".repeat(60), "x".repeat(50)],
+    ["corto", "corto"],
+    ["a".repeat(49) + "🔒", "a".repeat(49)],
+    ["a".repeat(49) + "🔒b", "a".repeat(49)],
+    ["a".repeat(48) + "🔒", "a".repeat(48) + "🔒"],
+    ["a".repeat(48) + "🔒b", "a".repeat(48) + "🔒"],
+    ["a".repeat(50) + "🔒", "a".repeat(50)],
+    ["🔒".repeat(30), "🔒".repeat(25)],
+    ["ñ".repeat(55), "ñ".repeat(50)],
+  ])("keeps the first 50 UTF-16 code units of %j without splitting a pair", (input, kept) => {
+    expect(clampCollectionName(input)).toBe(kept);
+    // With the u flag only a lone half matches the surrogate category.
+    expect(clampCollectionName(input)).not.toMatch(/\p{Cs}/u);
   });
 });
 

@@ -236,9 +236,20 @@ export function decideNewCollection(
   return { kind: "create", name };
 }
 
+/**
+ * The first 50 UTF-16 units of the field's text, one fewer when the 50th is the first half of a
+ * pair: half a character is no text, and the channel refuses a message that holds one.
+ */
 export function clampCollectionName(input: string): string {
-  return input.slice(0, COLLECTION_NAME_LIMIT);
+  const splitsPair =
+    input.length > COLLECTION_NAME_LIMIT &&
+    isHighSurrogate(input.charCodeAt(COLLECTION_NAME_LIMIT - 1)) &&
+    isLowSurrogate(input.charCodeAt(COLLECTION_NAME_LIMIT));
+  return input.slice(0, splitsPair ? COLLECTION_NAME_LIMIT - 1 : COLLECTION_NAME_LIMIT);
 }
+
+const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 
 export function deleteCollectionQuestion(name: string): string {
   return `¿Eliminar colección "${name}"? Las credenciales no se eliminan.`;
