@@ -19,7 +19,8 @@
 //                                       name     label of the output folder (screenshots, app log)
 //                                       home     reuse this temporary root (see app.root) instead of a
 //                                                fresh one; the same HOME and XDG_DATA_HOME
-//                                       env      extra environment for the program (e.g. BRINDLEX_LOG)
+//                                       env      extra environment for the program (e.g. BRINDLEX_LOG);
+//                                                a variable set to undefined is taken away
 //                                       keep     leave the temporary folder on disk after close()
 //                                       prepare  async (paths) => {...} run before the program starts,
 //                                                with { root, home, dataHome } (e.g. to plant files)
@@ -75,7 +76,11 @@
 //                                     the program's stdout and stderr so far) runs meanwhile;
 //                                     `timeout` (ms, default 20000) sends SIGTERM, after which code
 //                                     is 0 for a clean stop. The caller removes `root` (removeRoot).
+//   failureReport(result)             a runProgram result for a failed assertion's message
+//   freePort()                        a TCP port on 127.0.0.1 that nothing listens on now
 //   childProcesses(pid)               pids whose parent is pid
+//   treeOf(pid)                       pid and every process below it
+//   stopPids(pids, grace)             SIGTERM, then SIGKILL for those still there after grace ms
 //   binaries()                        {e2e, shipped}: paths of brindlex-e2e and brindlex
 //   ensureDisplay()                   the DISPLAY of this process's Xvfb
 //   listWindows(display)              its top-level windows: {id, title, instance, className, width,
@@ -288,7 +293,7 @@ function programEnv(display, paths, extra = {}) {
   for (const name of Object.keys(env)) {
     if (name.startsWith('BRINDLEX_') || name.startsWith('WEBKIT_') || name === 'WAYLAND_DISPLAY') delete env[name];
   }
-  return {
+  const merged = {
     ...env,
     DISPLAY: display,
     HOME: paths.home,
@@ -298,9 +303,13 @@ function programEnv(display, paths, extra = {}) {
     NO_AT_BRIDGE: '1',
     ...extra,
   };
+  // An extra entry set to undefined takes the variable away.
+  for (const [name, value] of Object.entries(merged)) if (value === undefined) delete merged[name];
+  return merged;
 }
 
-function freePort() {
+/** A TCP port on 127.0.0.1 that nothing listens on now. */
+export function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
     server.unref();
@@ -326,7 +335,7 @@ function childrenOf(pid) {
 }
 
 // pid and every process below it.
-function treeOf(pid) {
+export function treeOf(pid) {
   const all = [];
   const walk = (p) => { all.push(p); for (const child of childrenOf(p)) walk(child); };
   walk(pid);
@@ -348,7 +357,7 @@ async function stopProcess(child, grace = 3000) {
   }
 }
 
-async function stopPids(pids, grace = 3000) {
+export async function stopPids(pids, grace = 3000) {
   for (const pid of pids) { try { process.kill(pid, 'SIGTERM'); } catch { /* gone */ } }
   const end = Date.now() + grace;
   while (pids.some(alive) && Date.now() < end) await sleep(50);
@@ -708,6 +717,11 @@ export async function withApp(options, body) {
 }
 
 // ---- the program without WebDriver ----------------------------------------------------------------
+
+/** A runProgram result as a failed assertion shows it: how it ended and everything it wrote. */
+export function failureReport(result) {
+  return `exit ${result.code} (signal ${result.signal})\nstderr:\n${result.stderr}\nstdout:\n${result.stdout}`;
+}
 
 export async function runProgram({ binary = binaries().e2e, root, env = {}, timeout = 20000, prepare, args = [], whileRunning } = {}) {
   const display = await ensureDisplay();
