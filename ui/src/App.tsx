@@ -1,9 +1,10 @@
-import type { ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 import { AppProvider, useApp } from "./context/AppContext";
 import { LoadingScreen } from "./components/LoadingScreen";
 import { LoginScreen } from "./components/LoginScreen";
 import { SetupScreen } from "./components/SetupScreen";
 import { StatusBar } from "./components/StatusBar";
+import { keepTabInPage } from "./lib/focusTrap";
 import { lateModule, useLateModule } from "./lib/lateModule";
 // The workspace's styles stay in the page's one stylesheet, before the narrow-window rules, though
 // its code loads later. One stylesheet per area, in this order: a later area may override an earlier one.
@@ -60,6 +61,7 @@ export function AppRoot() {
 }
 
 export function App() {
+  useEffect(keepTabInPage, []);
   return (
     <AppProvider>
       <AppRoot />
