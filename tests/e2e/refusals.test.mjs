@@ -30,3 +30,29 @@ test('an unreadable page message is logged as refused with its reason, never wit
     assert.deepEqual(leaks, [], 'no log line holds the message\'s text');
     assert.match(app.log(), /page message refused: its text is not JSON\n/);
   }));
+
+// Each request is made right after a click, as a page asks for a permission from a user's action.
+// A refused location request fails with PERMISSION_DENIED (1); a granted one goes on to look for a
+// position, which fails here with POSITION_UNAVAILABLE (2). A request for a camera or a microphone
+// reaches the shell only where the machine has one; without, WebKit rejects it itself.
+test('every permission the page asks for is refused: notifications, location, devices', () =>
+  withApp({ name: 'permissions' }, async (app) => {
+    await app.waitForText('.statusbar', 'bloqueada');
+    await app.click('#masterPassword');
+    const seen = await app.asyncScript(function (done) {
+      (async () => {
+        const notification = await Notification.requestPermission();
+        const location = await new Promise((resolve) => navigator.geolocation.getCurrentPosition(
+          () => resolve('a position'), (error) => resolve(error.code)));
+        const devices = await navigator.mediaDevices.getUserMedia({ audio: true, video: true })
+          .then((stream) => { stream.getTracks().forEach((track) => track.stop()); return 'a stream'; }, (error) => error.name);
+        const locationState = (await navigator.permissions.query({ name: 'geolocation' })).state;
+        done({ notification, location, devices, locationState });
+      })().catch((error) => done({ error: String(error) }));
+    });
+    assert.equal(seen.error, undefined);
+    assert.equal(seen.notification, 'denied');
+    assert.equal(seen.location, 1, 'the location request fails as refused');
+    assert.notEqual(seen.devices, 'a stream');
+    assert.equal(seen.locationState, 'denied', 'the page sees the location refused');
+  }));
