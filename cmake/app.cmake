@@ -65,13 +65,17 @@ add_executable(brindlex_make_icons EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/ma
 target_link_libraries(brindlex_make_icons PRIVATE PkgConfig::GDK_PIXBUF)
 add_custom_target(icons COMMAND brindlex_make_icons ${CMAKE_SOURCE_DIR} VERBATIM)
 
-# `cmake --install`: the program, its desktop entry and icon for Linux desktops.
+# `cmake --install`: the program, its desktop entry, its AppStream metainfo and its hicolor icons.
 include(GNUInstallDirs)
 install(TARGETS brindlex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/assets/app.brindlex.Brindlex.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${brindlex_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
-        RENAME app.brindlex.Brindlex.png)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/app.brindlex.Brindlex.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 48 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/icon-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME app.brindlex.Brindlex.png)
+endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/assets/logo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME app.brindlex.Brindlex.svg)
 

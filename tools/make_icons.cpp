@@ -3,11 +3,13 @@
 //
 //   make_icons <repository root>
 //
-// assets/icons/icon-256.png       the window icon, 256 x 256
+// assets/icons/icon-256.png       the window icon, 256 x 256, and the installed 256 x 256 icon
+// assets/icons/icon-48.png        the installed 48 x 48 icon
 // assets/icons/icon.ico           one 256 x 256 image, 32 bits a pixel
 // ui/public/*.png, favicon.ico    the page's icon files
 // ui/public/vite.svg              the build tool's logo (copied)
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,18 +25,17 @@ namespace {
     std::exit(1);
 }
 
-// Renders the drawing to fit width x height, centred on a transparent canvas of that size.
+// Renders the square drawing at the larger of width and height and keeps its centre, width x height:
+// the page's icons, a few pixels taller than wide, lose only transparent margin at the sides.
 GdkPixbuf* render(const fs::path& svg, int width, int height) {
+    const int side = std::max(width, height);
     GError* error = nullptr;
-    GdkPixbuf* drawn = gdk_pixbuf_new_from_file_at_scale(svg.c_str(), width, height, TRUE, &error);
+    GdkPixbuf* drawn = gdk_pixbuf_new_from_file_at_scale(svg.c_str(), side, side, TRUE, &error);
     if (drawn == nullptr) {
         fail(std::string("cannot draw ") + svg.string() + ": " + (error != nullptr ? error->message : "?"));
     }
     GdkPixbuf* canvas = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    gdk_pixbuf_fill(canvas, 0x00000000);
-    const int w = gdk_pixbuf_get_width(drawn);
-    const int h = gdk_pixbuf_get_height(drawn);
-    gdk_pixbuf_copy_area(drawn, 0, 0, w, h, canvas, (width - w) / 2, (height - h) / 2);
+    gdk_pixbuf_copy_area(drawn, (side - width) / 2, (side - height) / 2, width, height, canvas, 0, 0);
     g_object_unref(drawn);
     return canvas;
 }
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     };
     const Output outputs[] = {
         {icons / "icon-256.png", 256, 256, "png"},
+        {icons / "icon-48.png", 48, 48, "png"},
         {icons / "icon.ico", 256, 256, "ico"},
         {page / "android-chrome-512x512.png", 512, 515, "png"},
         {page / "android-chrome-192x192.png", 192, 193, "png"},

@@ -5,18 +5,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chownSync, lstatSync, mkdirSync, readFileSync, readdirSync, statSync, symlinkSync } from 'node:fs';
+import { chmodSync, chownSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { binaries, childProcesses, ensureDisplay, listWindows, removeRoot, runProgram } from './lib/app.mjs';
+import { binaries, childProcesses, ensureDisplay, failureReport, listWindows, removeRoot, runProgram } from './lib/app.mjs';
 
 const { shipped, e2e } = binaries();
 
 const octal = (mode) => (mode & 0o7777).toString(8).padStart(4, '0');
-
-function failureReport(result) {
-  return `exit ${result.code} (signal ${result.signal})\nstderr:\n${result.stderr}\nstdout:\n${result.stdout}`;
-}
 
 async function waitUntil(fn, what, timeout = 15000) {
   const end = Date.now() + timeout;
@@ -50,51 +48,107 @@ function walk(root) {
   return found;
 }
 
-test('every file and folder the shipped program creates is private under a mask of 000, a vault through a dangling link too', async (t) => {
-  // The vault's name is a link to a file that does not exist yet, in a folder open to everyone.
-  const made = ['.', 'home', 'data', 'home/.brindlex', 'home/.brindlex/vault.db', 'home/destino'];
-  let seen = null;
-  const result = await runProgram({
-    binary: '/bin/sh',
-    args: ['-c', 'umask 000; exec "$0"', shipped],
-    timeout: 30000,
-    prepare: ({ home }) => {
-      mkdirSync(join(home, '.brindlex'), { mode: 0o700 });
-      mkdirSync(join(home, 'destino'), { mode: 0o755 });
-      symlinkSync('../destino/boveda.db', join(home, '.brindlex', 'vault.db'));
-    },
-    whileRunning: async ({ root, home, dataHome, pid }) => {
-      await waitForWindow();
-      const web = join(dataHome, 'app.brindlex.Brindlex');
-      // The engine's side files exist while the vault is open; WebKit writes the page's storage.
-      await waitUntil(() => walk(home).some(([path]) => path === 'destino/boveda.db-shm'), 'the vault\'s side files');
-      await waitUntil(() => walk(web).some(([path]) => path.startsWith('localstorage/')), 'the page\'s storage');
-      await sleep(1000);
-      const entries = walk(root);
-      const mode = (path) => {
-        const entry = entries.find(([p]) => p === path);
-        return entry ? octal(entry[1].mode) : 'missing';
-      };
-      seen = {
-        target: mode('home/destino/boveda.db'),
-        wal: mode('home/destino/boveda.db-wal'),
-        shm: mode('home/destino/boveda.db-shm'),
-        webData: mode(relative(root, web)),
-        // Anything else the program or WebKit created that others may read, write or enter.
-        open: entries.filter(([path, stat]) => !made.includes(path) && !stat.isSymbolicLink() && (stat.mode & 0o077) !== 0)
-          .map(([path, stat]) => `${path} ${octal(stat.mode)}`),
-        created: entries.length - made.length,
-      };
-      process.kill(pid, 'SIGTERM');
-    },
-  });
-  removeRoot(result.root);
-  t.diagnostic(JSON.stringify(seen));
-  assert.equal(result.code, 0, failureReport(result));
-  assert.deepEqual({ ...seen, created: undefined },
-    { target: '0600', wal: '0600', shm: '0600', webData: '0700', open: [], created: undefined });
-  assert.ok(seen.created > 10, `the walk saw what the program created (${seen.created} entries)`);
+// The entries of a walk that another account can reach and use, as "path mode": the entry's own
+// mode lets the group or the others in, and each folder on the way down lets that same class pass.
+// A socket with 0777 inside a folder of 0700 is private. The folders the test made (`made`, the
+// root among them) stand for the user's own, which others may enter, whatever their modes here.
+function openToOthers(entries, made) {
+  const stats = new Map(entries);
+  const passes = (path) => {
+    if (made.includes(path)) return 0o077;
+    const mode = stats.get(path).mode;
+    return (mode & 0o010 ? 0o070 : 0) | (mode & 0o001 ? 0o007 : 0);
+  };
+  const reach = (path) => {
+    let classes = passes('.');
+    for (let end = path.indexOf('/'); end !== -1; end = path.indexOf('/', end + 1)) classes &= passes(path.slice(0, end));
+    return classes;
+  };
+  return entries.filter(([path, stat]) => !made.includes(path) && !stat.isSymbolicLink() && (stat.mode & 0o077 & reach(path)) !== 0)
+    .map(([path, stat]) => `${path} ${octal(stat.mode)}`);
+}
+
+test('an entry counts as open to other accounts only when every folder on the way lets them pass', async () => {
+  const root = mkdtempSync(join(tmpdir(), 'brindlex-modes-'));
+  const sockets = [];
+  try {
+    const tree = [ // path, mode (a folder ends with "/"; "bus_0" is a socket, as the accessibility bus lays it)
+      ['private/', 0o700], ['private/bus_0', 0o777], ['private/inner/', 0o777], ['private/inner/notes', 0o666],
+      ['shared/', 0o755], ['shared/notes', 0o644], ['shared/own', 0o600],
+      ['group/', 0o710], ['group/for-group', 0o640], ['group/for-others', 0o604],
+    ];
+    for (const [path, mode] of tree) {
+      const full = join(root, path);
+      if (path.endsWith('/')) mkdirSync(full);
+      else if (path.endsWith('bus_0')) await new Promise((done) => sockets.push(createServer().listen(full, done)));
+      else writeFileSync(full, '');
+    }
+    // Deepest first, so that a folder still lets this process in while its entries get their modes.
+    for (const [path, mode] of [...tree].reverse()) chmodSync(join(root, path), mode);
+    assert.deepEqual(openToOthers(walk(root), ['.']).sort(),
+      ['group 0710', 'group/for-group 0640', 'shared 0755', 'shared/notes 0644']);
+  } finally {
+    for (const socket of sockets) socket.close();
+    rmSync(root, { recursive: true, force: true });
+  }
 });
+
+// Without a session bus, and under one of the program's own: there (as where dbus-x11 starts one for
+// GLib) the accessibility bus lays a folder of 0700 with a socket of 0777 in it into the cache folder.
+for (const bus of [false, true]) {
+  test(`every file and folder the shipped program creates is private under a mask of 000, a vault through a dangling link too${bus ? ', under a session bus' : ''}`, async (t) => {
+    // The vault's name is a link to a file that does not exist yet, in a folder open to everyone.
+    const made = ['.', 'home', 'data', 'home/.brindlex', 'home/.brindlex/vault.db', 'home/destino'];
+    let seen = null;
+    const result = await runProgram({
+      binary: '/bin/sh',
+      args: ['-c', bus ? 'umask 000; exec dbus-run-session -- "$0"' : 'umask 000; exec "$0"', shipped],
+      // The accessibility bus's socket folder goes into the runtime folder, or the cache folder without one.
+      env: { XDG_RUNTIME_DIR: '' },
+      timeout: 30000,
+      prepare: ({ home }) => {
+        mkdirSync(join(home, '.brindlex'), { mode: 0o700 });
+        mkdirSync(join(home, 'destino'), { mode: 0o755 });
+        symlinkSync('../destino/boveda.db', join(home, '.brindlex', 'vault.db'));
+      },
+      whileRunning: async ({ root, home, dataHome, pid }) => {
+        await waitForWindow();
+        const web = join(dataHome, 'app.brindlex.Brindlex');
+        // The engine's side files exist while the vault is open; WebKit writes the page's storage.
+        await waitUntil(() => walk(home).some(([path]) => path === 'destino/boveda.db-shm'), 'the vault\'s side files');
+        await waitUntil(() => walk(web).some(([path]) => path.startsWith('localstorage/')), 'the page\'s storage');
+        if (bus) {
+          await waitUntil(() => walk(root).some(([path, stat]) => path.startsWith('cache/at-spi/') && stat.isSocket()),
+            'the accessibility bus\'s socket');
+        }
+        await sleep(1000);
+        const entries = walk(root);
+        const mode = (path) => {
+          const entry = entries.find(([p]) => p === path);
+          return entry ? octal(entry[1].mode) : 'missing';
+        };
+        seen = {
+          target: mode('home/destino/boveda.db'),
+          wal: mode('home/destino/boveda.db-wal'),
+          shm: mode('home/destino/boveda.db-shm'),
+          webData: mode(relative(root, web)),
+          // Anything else the program or WebKit created that other accounts may read, write or enter.
+          open: openToOthers(entries, made),
+          created: entries.length - made.length,
+        };
+        // Under the bus, the program is the child of dbus-run-session, which ends with it.
+        const program = bus ? childProcesses(pid).find((child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'brindlex') : pid;
+        process.kill(program, 'SIGTERM');
+      },
+    });
+    removeRoot(result.root);
+    t.diagnostic(JSON.stringify(seen));
+    assert.equal(result.code, 0, failureReport(result));
+    assert.deepEqual({ ...seen, created: undefined },
+      { target: '0600', wal: '0600', shm: '0600', webData: '0700', open: [], created: undefined });
+    assert.ok(seen.created > 10, `the walk saw what the program created (${seen.created} entries)`);
+  });
+}
 
 // ---- memory ---------------------------------------------------------------------------------------
 
