@@ -5,19 +5,22 @@
 //
 //   node bench/window/memory.mjs [--program label=path]... [--css label=file]...
 //                                [--changes 100] [--idle 60] [--actions 1000] [--parts theme,soak]
+//                                [--screens sign-in,workspace] [--tuning memory=0]
 //
-// Per build, each part in a start of its own:
-// - theme: once the workspace has settled, --changes changes of an attribute of the root that no
-//   rule reads (the yardstick: what a change costs that restyles nothing), then --changes changes of
-//   `data-theme` between the two themes, each left until its transitions are over, then --idle
-//   seconds of idle. The figure that counts is the growth from the start to the end of the idle.
+// Per build, each part (and each screen of the theme part) in a start of its own:
+// - theme: once the screen has settled, --changes changes of an attribute of the root that no rule
+//   reads (the yardstick: what a change costs that restyles nothing), then --changes changes of
+//   `data-theme` between the two themes, each as soon as the page has painted the one before (as
+//   quick clicks on a theme switch), then --idle seconds of idle. The figure that counts is the
+//   growth from the start to the end of the idle.
 // - soak: --actions ordinary actions one after the other (search letters typed and taken back,
 //   rows chosen, the add form opened and left, the settings page with a change of theme, the
 //   security centre), with the memory read every 100 actions: the growth per 1,000 actions.
 //
 // --program compares builds (default: the one build/default/brindlex-e2e); --css adds variants of
-// the first build with an extra stylesheet put into the page once signed in (to find by
-// elimination what a change keeps).
+// the first build with an extra stylesheet put into the page once started (to find by
+// elimination what a change keeps); --tuning is handed to every build as BRINDLEX_E2E_TUNING
+// (memory=0: WebKit's own memory-pressure settings).
 import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Key, binaries, startApp } from '../../tests/e2e/lib/app.mjs';
@@ -31,6 +34,8 @@ const idleSeconds = Number(option('--idle', 60));
 const actionCount = Number(option('--actions', 1000));
 const credentialCount = Number(option('--credentials', 60));
 const parts = option('--parts', 'theme,soak').split(',');
+const screens = option('--screens', 'sign-in,workspace').split(',');
+const tuning = option('--tuning', '');
 const entrants = buildsToRun(['build', binaries().e2e]);
 const SLOW = { timeout: 120000 };
 
@@ -58,13 +63,16 @@ function painted(app) {
   return app.asyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
 }
 
-/** A started build on the unlocked workspace of a fresh vault, with the variant's stylesheet. */
-async function signedIn({ label, path, css }, part) {
+/**
+ * A started build on the sign-in screen of a fresh vault, or on its unlocked workspace, with the
+ * variant's stylesheet.
+ */
+async function started({ label, path, css }, part, screen) {
   process.env.BRINDLEX_E2E_BINARY = path;
-  const app = await startApp({ name: `bench-memory-${label}-${part}` });
+  const app = await startApp({ name: `bench-memory-${label}-${part}-${screen}`, env: tuning ? { BRINDLEX_E2E_TUNING: tuning } : {} });
   try {
     const uri = await seedVault(app, { bulk: credentialCount, bulkRecord: record });
-    await signIn(app, uri, { slow: SLOW });
+    if (screen === 'workspace') await signIn(app, uri, { slow: SLOW });
     if (css) {
       await app.script((text) => {
         const style = document.createElement('style');
@@ -85,11 +93,10 @@ async function signedIn({ label, path, css }, part) {
 async function setRootAttribute(app, name, value) {
   await app.script((n, v) => document.documentElement.setAttribute(n, v), name, value);
   await painted(app);
-  await sleep(450); // transitions of .15s and .4s
 }
 
-async function themePart(entrant) {
-  const app = await signedIn(entrant, 'theme');
+async function themePart(entrant, screen) {
+  const app = await started(entrant, 'theme', screen);
   try {
     const start = webMemory(app);
     for (let i = 0; i < changes; i++) await setRootAttribute(app, 'data-bench-unread', String(i % 2));
@@ -131,7 +138,7 @@ async function chooseRow(app, index) {
 }
 
 async function soakPart(entrant) {
-  const app = await signedIn(entrant, 'soak');
+  const app = await started(entrant, 'soak', 'workspace');
   try {
     const readings = [webMemory(app)];
     const began = Date.now();
@@ -140,7 +147,8 @@ async function soakPart(entrant) {
       if ((i + 1) % 100 === 0) readings.push(webMemory(app));
     }
     const minutes = (Date.now() - began) / 60000;
-    return { readings, minutes };
+    await sleep(idleSeconds * 1000);
+    return { readings, minutes, idle: webMemory(app) };
   } finally {
     await app.close();
   }
@@ -150,23 +158,28 @@ const mib = (x) => `${x >= 0 ? '+' : ''}${x.toFixed(1)}`.padStart(7);
 const rows = [];
 for (const entrant of entrants) {
   const row = { label: entrant.label };
-  if (parts.includes('theme')) row.theme = await themePart(entrant);
+  if (parts.includes('theme')) {
+    row.theme = [];
+    for (const screen of screens) row.theme.push([screen, await themePart(entrant, screen)]);
+  }
   if (parts.includes('soak')) row.soak = await soakPart(entrant);
   rows.push(row);
 }
 
 if (parts.includes('theme')) {
   console.log(`web process memory (Pss_Anon, MiB): ${changes} changes of an unread attribute, then ${changes} of the theme, then ${idleSeconds} s idle`);
-  console.log('  build        | start | unread attr | theme changes | per change | after idle | theme/unread');
-  for (const { label, theme: t } of rows) {
-    console.log(`  ${label.padEnd(12)} | ${t.start.toFixed(0).padStart(5)} | ${mib(t.unread)}     | ${mib(t.themed)}       | ${(t.themed / changes).toFixed(2).padStart(6)}     | ${mib(t.idle)}    | ${(t.themed / Math.max(t.unread, 0.1)).toFixed(1)}`);
+  console.log('  build        | screen    | start | unread attr | theme changes | per change | after idle');
+  for (const { label, theme } of rows) {
+    for (const [screen, t] of theme) {
+      console.log(`  ${label.padEnd(12)} | ${screen.padEnd(9)} | ${t.start.toFixed(0).padStart(5)} | ${mib(t.unread)}     | ${mib(t.themed)}       | ${(t.themed / changes).toFixed(2).padStart(6)}     | ${mib(t.idle)}`);
+    }
   }
 }
 if (parts.includes('soak')) {
-  console.log(`web process memory (Pss_Anon, MiB) over ${actionCount} ordinary actions, every 100`);
+  console.log(`web process memory (Pss_Anon, MiB) over ${actionCount} ordinary actions, every 100, then ${idleSeconds} s idle`);
   for (const { label, soak } of rows) {
-    const { readings, minutes } = soak;
+    const { readings, minutes, idle } = soak;
     const growth = readings[readings.length - 1] - readings[0];
-    console.log(`  ${label.padEnd(12)} | ${readings.map((r) => r.toFixed(0)).join(' ')} | ${mib(growth * 1000 / actionCount)} per 1,000 actions (${minutes.toFixed(1)} min)`);
+    console.log(`  ${label.padEnd(12)} | ${readings.map((r) => r.toFixed(0)).join(' ')} | ${mib(growth * 1000 / actionCount)} per 1,000 actions (${minutes.toFixed(1)} min); ${idle.toFixed(0)} after ${idleSeconds} s idle`);
   }
 }
