@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { Trash2 } from "lucide-react";
 import type { CredentialPlaintext } from "../api";
 import { useApp } from "../context/AppContext";
@@ -36,9 +36,11 @@ export function EditCredentialForm({ credential, onBack, onSaved, onDeleted }: E
   }, UPDATE_FAILED_MESSAGE);
 
   const cancelDeleteRef = useRef<HTMLButtonElement>(null);
+  const questionId = useId();
+  const warningId = useId();
 
   // On failure the dialog stays open; the message shows in the form behind it. That form is inert
-  // while the dialog is shown, so the message is the dialog's description, and the focus goes to
+  // while the dialog is shown, so the message joins the dialog's description, and the focus goes to
   // the dialog's Cancelar again: a screen reader then says both.
   const handleDelete = async () => {
     let deleted = false;
@@ -74,11 +76,14 @@ export function EditCredentialForm({ credential, onBack, onSaved, onDeleted }: E
       {deleteQuestionOpen && (
         <Modal
           title="Eliminar Credencial"
-          describedBy={form.errorText === DELETE_FAILED_MESSAGE ? FORM_MESSAGE_ID : undefined}
+          // The question and its warning describe the dialog, and a failed deletion's message too.
+          describedBy={[questionId, warningId, ...(form.errorText === DELETE_FAILED_MESSAGE ? [FORM_MESSAGE_ID] : [])].join(" ")}
           onClose={() => setDeleteQuestionOpen(false)}
         >
-          <p>¿Estás seguro de que deseas eliminar esta credencial?</p>
-          <p className="modal-warning">Esta acción no se puede deshacer.</p>
+          <p id={questionId}>¿Estás seguro de que deseas eliminar esta credencial?</p>
+          <p className="modal-warning" id={warningId}>
+            Esta acción no se puede deshacer.
+          </p>
           <div className="modal-actions">
             <button
               ref={cancelDeleteRef}

@@ -42,7 +42,7 @@ export function CredentialFormLayout(props: CredentialFormLayoutProps) {
           focusService={props.focusFirstField}
         />
 
-        <FormMessage message={form.errorText} id={FORM_MESSAGE_ID} />
+        <FormMessage message={form.errorText} showing={form.errorShowing} id={FORM_MESSAGE_ID} />
 
         <div className="form-actions">{props.actions}</div>
       </form>
