@@ -3,11 +3,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, chownSync, existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Builder, Capabilities } from 'selenium-webdriver';
-import { binaries, childProcesses, ensureDisplay, failureReport, freePort, removeRoot, runProgram, windowMapped, xhelper } from './lib/app.mjs';
+import { binaries, childProcesses, ensureDisplay, failureReport, freePort, removeRoot, runProgram, windowMapped, xhelper, xtype } from './lib/app.mjs';
 
 const { shipped, e2e } = binaries();
 
@@ -136,6 +136,34 @@ test('the program ends with 0 when its window is closed, and with 0 on SIGTERM',
   removeRoot(stopped.root);
   assert.equal(stopped.timedOut, false, 'SIGTERM ended the program\n' + failureReport(stopped));
   assert.equal(stopped.code, 0, 'SIGTERM ends the program cleanly\n' + failureReport(stopped));
+});
+
+// Ctrl+Q, as in GNOME's and KDE's applications, ends the program as the window's close button does:
+// exit 0 from inside the event loop, nothing closed on the way (the vault's side files stay).
+test('Ctrl+Q ends the program as the close button does: exit 0, the same files left', async () => {
+  const display = await ensureDisplay();
+  const closings = [
+    { how: 'the close button', close: () => xhelper(['close', 'Brindlex']) },
+    // xtype gives the window the input focus first: the keys go to it, wherever the focus was.
+    { how: 'Ctrl+Q', close: () => xtype('\x11') },
+  ];
+  const ends = [];
+  for (const { how, close } of closings) {
+    const result = await runProgram({
+      binary: shipped,
+      timeout: 90000,
+      whileRunning: async () => {
+        await windowShown(display, `to close with ${how}`);
+        await close();
+      },
+    });
+    const left = existsSync(join(result.home, '.brindlex')) ? readdirSync(join(result.home, '.brindlex')).sort() : [];
+    removeRoot(result.root);
+    assert.equal(result.timedOut, false, `${how} ended the program\n` + failureReport(result));
+    assert.equal(result.code, 0, `${how}: ` + failureReport(result));
+    ends.push(left);
+  }
+  assert.deepEqual(ends[1], ends[0], 'Ctrl+Q leaves the vault folder as the close button does');
 });
 
 test('the shipped program serves no remote inspector, whatever WEBKIT_INSPECTOR_* say', async () => {
