@@ -1,5 +1,6 @@
-// What the window refuses the page, checked in the real program: every permission the page could
-// ask for, and the log line of a message it cannot read, which names the reason and never the text.
+// What the window refuses the page, checked in the real program: the permissions it asks for, and
+// the log line of a message it cannot read, which names the reason and never the text. (Reading
+// the clipboard asks for nothing: the view's settings let the page's own script use it.)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { withApp } from './lib/app.mjs';
