@@ -1,14 +1,16 @@
 #pragma once
 
 // What the benchmark programs share: a vault filled with sealed credential rows, written directly in
-// one transaction so that filling it costs no key derivation per row and no commit per row. Their
-// vaults live in the tests' temporary folders.
+// one transaction so that filling it costs no key derivation per row and no commit per row, beside a
+// master record written as the tests write theirs (support/seeded_vault.hpp). Their vaults live in the
+// tests' temporary folders.
 
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
 #include "database/database.hpp"
 #include "database/operations.hpp"
+#include "support/seeded_vault.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdint>
@@ -27,20 +29,16 @@ inline void check(bool ok, const char* what) {
     }
 }
 
-// The configuration row of a vault that `master_password` opens: its salt, a real verifier, and the
+// Writes the master record of a vault that `master_password` opens: its salt, a real verifier, and the
 // one-time-password secret and empty backup codes sealed under `key` (derived from the two).
-inline database::MasterConfig master_config_for(std::string_view master_password,
-                                                std::span<const std::uint8_t, 32> salt,
-                                                const crypto::VaultKey& key, const std::string& otp_secret,
-                                                crypto::KdfWorkspace& workspace) {
-    return database::MasterConfig{1,
-                                  crypto::base32_encode(salt),
-                                  "",
-                                  crypto::hash_master_password(master_password, workspace).value(),
-                                  crypto::encrypt_field(otp_secret, key).value(),
-                                  crypto::encrypt_field("[]", key).value(),
-                                  0,
-                                  0};
+inline void write_real_master_record(database::Database& db, std::string_view master_password,
+                                     std::span<const std::uint8_t, 32> salt, const crypto::VaultKey& key,
+                                     const std::string& otp_secret, crypto::KdfWorkspace& workspace) {
+    testing::write_master_record(
+        db, key, otp_secret,
+        {.salt_text = crypto::base32_encode(salt),
+         .verifier = crypto::hash_master_password(master_password, workspace).value(),
+         .written_at = 0});
 }
 
 // `count` rows with every field filled; every tenth service starts with "Webmail" when

@@ -24,6 +24,7 @@
 #include "database/database.hpp"
 #include "database/operations.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "support/otp_codes.hpp"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -156,9 +157,7 @@ struct SignInVault {
         otp_secret = crypto::generate_totp_secret();
 
         auto guard = state->db->lock();
-        const auto config =
-            bench_support::master_config_for(master_password, salt, key, otp_secret, workspace);
-        check(database::save_master_config(*guard, config).has_value(), "save");
+        bench_support::write_real_master_record(*guard, master_password, salt, key, otp_secret, workspace);
         bench_support::fill_credentials(*guard, credentials, key, false);
 
         context = dispatching_context(state);
@@ -168,7 +167,7 @@ struct SignInVault {
         state.reset();
     }
 
-    std::string code() const { return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value(); }
+    std::string code() const { return brindlex::testing::current_code(otp_secret); }
     channel::AcceptOutcome post(const std::string& text) {
         return channel::accept_message(text, "brindlex://localhost/index.html", context, responder);
     }

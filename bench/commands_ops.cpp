@@ -2,15 +2,13 @@
 // The key derivation runs here too, as the yardstick: decrypting 10,000 rows should cost less than
 // a quarter of one derivation.
 
-#include "base/clock.hpp"
 #include "bench_vault.hpp"
 #include "commands/commands.hpp"
 #include "commands/decryption.hpp"
-#include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
-#include "crypto/random.hpp"
-#include "crypto/totp.hpp"
 #include "database/operations.hpp"
+#include "support/otp_codes.hpp"
+#include "support/seeded_vault.hpp"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -32,32 +30,23 @@ using bench_support::check;
 struct LargeVault {
     brindlex::testing::TempDir folder; // first: removed after everything that uses it
     commands::AppState state;
-    crypto::VaultKey key;
-    std::string otp_secret;
+    brindlex::testing::VaultSecrets secrets;
 
     LargeVault() {
         auto db = database::open_database(folder.file("vault.db").string());
         check(db.has_value(), "open");
         state = commands::new_app_state(std::move(*db));
-
-        auto bytes = crypto::os_random_array<32>();
-        check(bytes.has_value(), "random");
-        key = crypto::VaultKey(*bytes);
-        otp_secret = crypto::generate_totp_secret();
-
         auto guard = state.db->lock();
-        const database::MasterConfig config{
-            1, "AAAA", "", "-", crypto::encrypt_field(otp_secret, key).value(), "[]", 0, 0};
-        check(database::save_master_config(*guard, config).has_value(), "save");
-        bench_support::fill_credentials(*guard, credential_count, key, true);
+        secrets = brindlex::testing::seed_vault(*guard);
+        bench_support::fill_credentials(*guard, credential_count, secrets.key, true);
     }
     ~LargeVault() { state = {}; }
 
     void hold_key() {
         auto session = state.session->lock();
-        commands::hold_vault_key(*session, key.copy());
+        commands::hold_vault_key(*session, secrets.key.copy());
     }
-    std::string code() const { return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value(); }
+    std::string code() const { return brindlex::testing::current_code(secrets.otp_secret); }
 };
 
 LargeVault& large_vault() {
@@ -98,7 +87,7 @@ void BM_DecryptAllCredentials(benchmark::State& bench) {
         bench.PauseTiming();
         auto input = rows;
         bench.ResumeTiming();
-        auto records = commands::decrypt_all_credentials(std::move(input), vault.key);
+        auto records = commands::decrypt_all_credentials(std::move(input), vault.secrets.key);
         check(records.size() == credential_count, "decrypt");
         benchmark::DoNotOptimize(records);
     }

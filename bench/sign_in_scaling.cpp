@@ -19,11 +19,11 @@
 //
 // The processes the program starts run it with one of --make-vault, --sign-in or --commands.
 //
-// The other build: an older tree with this file, bench/bench_vault.hpp and tests/support/file_reads.*
-// copied in, e.g. `git archive main | tar -x -C /tmp/old`, then in it `cmake -S . -B build -G Ninja
-// -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLEX_BUILD_APP=OFF && cmake --build build --target
-// bench_sign_in_scaling`. Only the commands and the channel are measured, so both builds run the
-// same measuring code over their own product code.
+// The other build: an older tree with this file, bench/bench_vault.hpp and
+// tests/support/{seeded_vault.hpp,otp_codes.hpp,file_reads.*} copied in, e.g. `git archive main | tar -x -C
+// /tmp/old`, then in it `cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+// -DBRINDLEX_BUILD_APP=OFF && cmake --build build --target bench_sign_in_scaling`. Only the commands and the
+// channel are measured, so both builds run the same measuring code over their own product code.
 
 #include "base/clock.hpp"
 #include "bench_vault.hpp"
@@ -38,6 +38,7 @@
 #include "database/operations.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "support/file_reads.hpp"
+#include "support/otp_codes.hpp"
 #include "support/temp_dir.hpp"
 
 #if __has_include("main/heap_policy.hpp")
@@ -167,9 +168,8 @@ public:
         return message("cmd_login", fmt::format(R"(,"masterPassword":"{}")", master_password));
     }
     std::string code_message() const {
-        const auto code = crypto::totp_code_at(otp_secret_, base::now_unix_seconds());
-        check(code.has_value(), "code");
-        return message("cmd_verify_login_otp", fmt::format(R"(,"code":"{}")", *code));
+        return message("cmd_verify_login_otp",
+                       fmt::format(R"(,"code":"{}")", brindlex::testing::current_code(otp_secret_)));
     }
     void sign_in() {
         post(login_message());
@@ -219,8 +219,7 @@ int make_vault(const fs::path& folder, int count) {
     crypto::KdfWorkspace workspace;
     const crypto::VaultKey key = crypto::derive_key(master_password, salt, workspace).value();
     const std::string otp_secret = crypto::generate_totp_secret();
-    const auto config = bench_support::master_config_for(master_password, salt, key, otp_secret, workspace);
-    check(database::save_master_config(*db, config).has_value(), "save config");
+    bench_support::write_real_master_record(*db, master_password, salt, key, otp_secret, workspace);
     check(sqlite3_exec(db->handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
     for (const int i : shuffled(count)) {
         const std::string n = std::to_string(i);

@@ -3,9 +3,9 @@
 // One input is up to 32 page messages, one per line, handled in order like the wire host handles them
 // (a line "@page <address>" sets the posting page). Before each input the vault is emptied of
 // credentials and collections and the session is put back to open, so inputs do not depend on each
-// other. The vault is written once, with a fixed key and one-time-password secret and a verifier
-// that matches nothing, so that no message can start the costly key derivation; the clock is fixed,
-// so the code in the seeds stays valid.
+// other. The vault is seeded once (support/seeded_vault.hpp), with a fixed key and one-time-password
+// secret and a verifier that matches nothing, so that no message can start the costly key
+// derivation; the clock is fixed, so the code in the seeds stays valid.
 //
 // A fault is anything that ends the process (crash, sanitizer report, leak) and any message that
 // does not get exactly what acceptance promises: one console entry for an unreadable message, nothing
@@ -13,10 +13,9 @@
 
 #include "base/clock.hpp"
 #include "commands/app_state.hpp"
-#include "crypto/base32.hpp"
-#include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
-#include "database/operations.hpp"
+#include "support/exec_sql.hpp"
+#include "support/seeded_vault.hpp"
 #include "wire_host/reply_reader.hpp"
 #include "wire_host/wire_session.hpp"
 
@@ -27,7 +26,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 #include <string>
 #include <string_view>
 
@@ -63,46 +61,12 @@ void remove_folder() {
     }
 }
 
-void write_vault() {
-    std::array<std::uint8_t, crypto::VaultKey::size> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    }
-    harness->key = crypto::VaultKey(bytes);
-    auto sealed = crypto::encrypt_field(fuzz_otp_secret, harness->key);
-    if (!sealed) {
-        fail("setup", "cannot seal the secret");
-    }
-    std::array<std::uint8_t, 32> salt{};
-    const database::MasterConfig config{
-        .id = 1,
-        .salt = crypto::base32_encode(salt),
-        .iv = "",
-        .master_password_hash = "$argon2id$matches-nothing",
-        .otp_secret_encrypted = std::move(*sealed),
-        .otp_backup_codes = "[]",
-        .created_at = fuzz_now,
-        .updated_at = fuzz_now,
-    };
-    auto db = harness->session->state()->db->lock();
-    if (!database::save_master_config(*db, config)) {
-        fail("setup", "cannot write the vault");
-    }
-}
-
 void reset_vault() {
     auto state = harness->session->state();
     {
         auto db = state->db->lock();
-        char* error = nullptr;
-        if (sqlite3_exec(db->handle(),
-                         "DELETE FROM credentials; DELETE FROM collections; DELETE FROM audit_log; "
-                         "DELETE FROM sqlite_sequence;",
-                         nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string text = error != nullptr ? error : "";
-            sqlite3_free(error);
-            fail("reset", text);
-        }
+        testing::exec_sql(*db, "DELETE FROM credentials; DELETE FROM collections; DELETE FROM audit_log; "
+                               "DELETE FROM sqlite_sequence;");
     }
     auto session = state->session->lock();
     session->credential_cache.clear();
@@ -168,7 +132,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fail("setup", opened.error());
     }
     harness->session.emplace(std::move(*opened));
-    write_vault();
+    std::array<std::uint8_t, crypto::VaultKey::size> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    }
+    harness->key = crypto::VaultKey(bytes);
+    auto db = harness->session->state()->db->lock();
+    testing::write_master_record(*db, harness->key, fuzz_otp_secret, {.written_at = fuzz_now});
     return 0;
 }
 

@@ -20,7 +20,8 @@
 //   frame that showed a new scroll position;
 // and once per start the start-up (the program started -> its sign-in screen shown, as the driver
 // that starts it sees it) and the sign-in: the click on the code step's button -> the first frame
-// of the workspace with its rows done.
+// of the workspace with its rows done, and the page's own part of it, from the reply with the list
+// (the call of the page function the reply names) to that frame.
 //
 // --program compares builds (default: the one build/default/brindlex-e2e); --css adds variants of
 // the first build with an extra stylesheet injected into the page (to find by elimination what a
@@ -154,8 +155,22 @@ async function signInTimed(app, uri) {
   await app.waitFor('.otp-step', { ...slow, visible: true });
   await app.type('#otpCode', await currentCode(uri));
   await app.script(function () {
-    const state = { start: null, done: null };
+    const state = { start: null, reply: null, done: null };
     window.__signIn = state;
+    // The reply calls a one-shot page function, defined for the request, with the list.
+    const define = Object.defineProperty;
+    Object.defineProperty = function (target, name, descriptor) {
+      if (target === window && typeof name === 'string' && /^_\d+$/.test(name) && descriptor && typeof descriptor.value === 'function') {
+        const fn = descriptor.value;
+        descriptor = Object.assign({}, descriptor, {
+          value(value) {
+            if (Array.isArray(value) && state.reply === null) state.reply = performance.now();
+            return fn.apply(this, arguments);
+          },
+        });
+      }
+      return define.call(Object, target, name, descriptor);
+    };
     document.addEventListener('click', (event) => {
       if (state.start === null && event.target.closest('button')) state.start = performance.now();
     }, true);
@@ -171,7 +186,7 @@ async function signInTimed(app, uri) {
   await app.clickButton('Verificar OTP');
   await app.waitUntil(() => app.script(() => window.__signIn.done !== null), 'the workspace frame', slow);
   await waitText(app, '.statusbar', 'Bóveda desbloqueada');
-  return app.script(() => window.__signIn.done - window.__signIn.start);
+  return app.script(() => ({ signIn: window.__signIn.done - window.__signIn.start, reply: window.__signIn.done - window.__signIn.reply }));
 }
 
 async function injectCss(app, css) {
@@ -232,7 +247,7 @@ async function oneStart(entrant, profile, round) {
   try {
     await waitForSignIn(app, { timeout: 120000 });
     const startUpMs = performance.now() - started;
-    const signInMs = await signInTimed(app, profile.uri);
+    const signIn = await signInTimed(app, profile.uri);
     await injectCss(app, entrant.css);
     await app.waitFor('.vault-row', { timeout: 60000 });
     const byTheme = {};
@@ -241,7 +256,7 @@ async function oneStart(entrant, profile, round) {
       await sleep(500);
       byTheme[theme] = await measureTheme(app);
     }
-    return { startUp: startUpMs, signIn: signInMs, byTheme };
+    return { startUp: startUpMs, signIn: signIn.signIn, reply: signIn.reply, byTheme };
   } finally {
     await app.close();
     removeRoot(root);
@@ -261,7 +276,7 @@ try {
       const result = await oneStart(entrant, profile, r);
       results.get(entrant.label).push(result);
       const t = result.byTheme;
-      console.error(`round ${r + 1} ${entrant.label}: start-up ${fmt(result.startUp, 0)} ms; sign-in ${fmt(result.signIn, 0)} ms; ` + themes.map((th) =>
+      console.error(`round ${r + 1} ${entrant.label}: start-up ${fmt(result.startUp, 0)} ms; sign-in ${fmt(result.signIn, 0)} ms (reply -> frame ${fmt(result.reply, 0)}); ` + themes.map((th) =>
         `${th} idle ${fmt(t[th].idle)} key ${fmt(median(t[th].frame))} scroll ${fmt(median(t[th].scroll))}/${fmt(quantile(t[th].scroll, 0.95))} work ${fmt(median(t[th].scrollWork))} (${t[th].scroll.length} frames, ${t[th].scrolled} px)`).join('; '));
     }
   }
@@ -294,6 +309,7 @@ for (const theme of themes) {
 const phases = [
   ['startUp', 'start-up, program started -> sign-in screen shown (as seen through the driver, which starts with it), ms'],
   ['signIn', 'sign-in, code step click -> workspace frame done, ms'],
+  ['reply', 'sign-in, reply with the list -> workspace frame done (the page\'s own part), ms'],
 ];
 for (const [key, title] of phases) {
   console.log(`  ${title} (median [min-max])`);

@@ -120,18 +120,4 @@ template <class Visit> void for_each_code_point(std::string_view text, Visit&& v
     }
 }
 
-// A position at or shortly before `end` (0 < end < text.size()) where a new sequence starts in every
-// reading: before the last byte that is not a trail byte among the four ending at `end`. When all
-// four are trail bytes no sequence can claim the one at `end` (a sequence has at most three), so
-// `end` itself starts one. The result is at least `end` - 3.
-constexpr std::size_t utf8_cut_before(std::string_view text, std::size_t end) {
-    for (std::size_t back = 0; back < 4 && back < end; ++back) {
-        const auto byte = static_cast<std::uint8_t>(text[end - back]);
-        if ((byte & 0xC0) != 0x80) {
-            return end - back;
-        }
-    }
-    return end;
-}
-
 } // namespace brindlex::base

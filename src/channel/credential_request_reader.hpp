@@ -23,15 +23,15 @@ std::string_view create_credential_request_expecting();
 // Reads the object form. The first problem met is the whole answer, worded as the JSON reader
 // words it ("missing field `service`", "duplicate field `url`", "invalid type: …, expected a string").
 // Any other JSON value is refused as `read_create_credential_request` refuses it.
-std::expected<commands::CreateCredentialRequest, std::string>
+[[nodiscard]] std::expected<commands::CreateCredentialRequest, std::string>
 visit_create_credential_request_map(const Json& object);
 
 // Reads the array form: six values by position. Any other JSON value is refused as above.
-std::expected<commands::CreateCredentialRequest, std::string>
+[[nodiscard]] std::expected<commands::CreateCredentialRequest, std::string>
 visit_create_credential_request_seq(const Json& array);
 
 // Reads either form; any other JSON value gives "invalid type: {}, expected struct CreateCredentialRequest".
-std::expected<commands::CreateCredentialRequest, std::string>
+[[nodiscard]] std::expected<commands::CreateCredentialRequest, std::string>
 read_create_credential_request(const Json& value);
 
 } // namespace brindlex::channel

@@ -17,23 +17,23 @@
 namespace brindlex::channel {
 
 // The required text under `key`, or the decoder's message (not yet wrapped).
-std::expected<std::string, std::string> lookup_string_arg(std::string_view command, std::string_view key,
-                                                          const CommandRequest& request);
+[[nodiscard]] std::expected<std::string, std::string>
+lookup_string_arg(std::string_view command, std::string_view key, const CommandRequest& request);
 
 // Required text: any JSON string, the empty text included. Null is a wrong kind, not a missing key.
-std::expected<std::string, ErrorValue> string_arg(std::string_view command, std::string_view key,
-                                                  const CommandRequest& request);
+[[nodiscard]] std::expected<std::string, ErrorValue>
+string_arg(std::string_view command, std::string_view key, const CommandRequest& request);
 
 // Optional text: a missing key and null are absent; a string is present (the empty text too).
-std::expected<std::optional<std::string>, ErrorValue>
+[[nodiscard]] std::expected<std::optional<std::string>, ErrorValue>
 optional_string_arg(std::string_view command, std::string_view key, const CommandRequest& request);
 
 // Signed 64-bit id: an integer from -9223372036854775808 to 9223372036854775807.
-std::expected<std::int64_t, ErrorValue> i64_arg(std::string_view command, std::string_view key,
-                                                const CommandRequest& request);
+[[nodiscard]] std::expected<std::int64_t, ErrorValue> i64_arg(std::string_view command, std::string_view key,
+                                                              const CommandRequest& request);
 
 // The credential fields, in their object or array form.
-std::expected<commands::CreateCredentialRequest, ErrorValue>
+[[nodiscard]] std::expected<commands::CreateCredentialRequest, ErrorValue>
 create_credential_request_arg(std::string_view command, std::string_view key, const CommandRequest& request);
 
 // "invalid args `{}` for command `{}`: {}".

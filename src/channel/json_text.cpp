@@ -117,7 +117,7 @@ public:
         return fail(std::move(message));
     }
 
-    std::expected<Json, std::string> result() && {
+    [[nodiscard]] std::expected<Json, std::string> result() && {
         if (!error_.empty()) {
             return std::unexpected(std::move(error_));
         }
@@ -209,7 +209,7 @@ private:
     std::string error_;
 };
 
-std::expected<Json, std::string> read_value(std::string_view text) {
+[[nodiscard]] std::expected<Json, std::string> read_value(std::string_view text) {
     Builder builder(negative_zero_ordinals(text));
     const bool accepted = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json,
                                           /*strict=*/true, /*ignore_comments=*/false);

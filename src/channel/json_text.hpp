@@ -20,6 +20,6 @@ inline constexpr std::size_t max_json_depth = 128;
 //    floating-point number; "-0" is the floating-point -0.0, not the integer 0;
 //  - nothing may follow the value but blanks.
 // The error is the reader's message (without the library's exception tag).
-std::expected<Json, std::string> read_json(std::string_view text);
+[[nodiscard]] std::expected<Json, std::string> read_json(std::string_view text);
 
 } // namespace brindlex::channel

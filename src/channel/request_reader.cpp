@@ -8,7 +8,7 @@
 namespace brindlex::channel {
 namespace {
 
-std::expected<std::uint64_t, std::string> read_function_id(const Json& value) {
+[[nodiscard]] std::expected<std::uint64_t, std::string> read_function_id(const Json& value) {
     if (value.is_number_unsigned()) {
         return value.get<std::uint64_t>();
     }

@@ -28,6 +28,6 @@ struct WireRequest {
 // Reads the text as a request: a JSON object with `cmd` a string, `callback` and `error` non-negative
 // integers and the token, when present, a string. Keys are checked in text order, then the missing
 // ones; the first problem is the message.
-std::expected<WireRequest, std::string> read_request(std::string_view text);
+[[nodiscard]] std::expected<WireRequest, std::string> read_request(std::string_view text);
 
 } // namespace brindlex::channel

@@ -11,6 +11,6 @@ namespace brindlex::commands {
 // it, and any other byte outside printable ASCII is refused (with the internal error's detail)
 // rather than written in a form of our own. The text is sized before it is written, so a growing
 // buffer leaves no copy of the codes behind; a refused text is wiped.
-std::expected<std::string, std::string> backup_codes_text(std::span<const std::string> codes);
+[[nodiscard]] std::expected<std::string, std::string> backup_codes_text(std::span<const std::string> codes);
 
 } // namespace brindlex::commands

@@ -30,7 +30,7 @@ struct NamedCollection {
     std::optional<std::string> name;
 };
 
-std::expected<NamedCollection, std::string> lock_and_name(std::int64_t id, AppState& state) {
+[[nodiscard]] std::expected<NamedCollection, std::string> lock_and_name(std::int64_t id, AppState& state) {
     auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());

@@ -10,6 +10,6 @@
 namespace brindlex::commands {
 
 // Every stored collection in name order, or the storage failure already turned into its command text.
-std::expected<std::vector<Collection>, std::string> collections_or_text(database::Database& db);
+[[nodiscard]] std::expected<std::vector<Collection>, std::string> collections_or_text(database::Database& db);
 
 } // namespace brindlex::commands

@@ -27,8 +27,8 @@ struct SealedFields {
     std::optional<std::string> notes;
 };
 
-std::expected<SealedFields, CommandError> seal_request(const CreateCredentialRequest& req,
-                                                       const crypto::VaultKey& key) {
+[[nodiscard]] std::expected<SealedFields, CommandError> seal_request(const CreateCredentialRequest& req,
+                                                                     const crypto::VaultKey& key) {
     SealedFields sealed;
     auto seal = [&key](std::string_view plain, std::string& out) -> std::optional<CommandError> {
         auto text = crypto::encrypt_field(plain, key);
@@ -80,7 +80,8 @@ struct SealedRequest {
     SealedFields sealed;
 };
 
-std::expected<SealedRequest, std::string> lock_and_seal(const CreateCredentialRequest& req, AppState& state) {
+[[nodiscard]] std::expected<SealedRequest, std::string> lock_and_seal(const CreateCredentialRequest& req,
+                                                                      AppState& state) {
     auto open = lock_db_and_session_if_open(state);
     if (!open) {
         return refuse(open.error());

@@ -44,7 +44,7 @@ std::vector<CredentialPlaintext> decrypt_all_credentials(std::vector<database::C
 // open are left out, as decrypt_all_credentials leaves them). The rows are never held as a list: each
 // is read into storage reused from row to row. A failure of the read is the whole result; what was
 // opened before it is wiped and released.
-std::expected<std::vector<CredentialPlaintext>, database::DbError>
+[[nodiscard]] std::expected<std::vector<CredentialPlaintext>, database::DbError>
 load_credentials(database::Database& db, const crypto::VaultKey& vault_key);
 
 } // namespace brindlex::commands

@@ -60,8 +60,8 @@ template <class KindEnum> std::string Error<KindEnum>::text() const {
     }
 }
 
-template std::string AuthError::text() const;
-template std::string CommandError::text() const;
-template std::string VaultError::text() const;
+template std::string Error<AuthErrorKind>::text() const;
+template std::string Error<CommandErrorKind>::text() const;
+template std::string Error<VaultErrorKind>::text() const;
 
 } // namespace brindlex::commands

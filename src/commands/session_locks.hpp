@@ -11,9 +11,9 @@
 namespace brindlex::commands {
 
 // For the commands that read the session alone: only the session mutex, the database left free.
-std::expected<Guarded<SessionState>::Guard, CommandError> lock_session_if_open(AppState& state);
+[[nodiscard]] std::expected<Guarded<SessionState>::Guard, CommandError> lock_session_if_open(AppState& state);
 
 // For the commands that also use the database: the database mutex, then the session mutex.
-std::expected<SessionLocks, CommandError> lock_db_and_session_if_open(AppState& state);
+[[nodiscard]] std::expected<SessionLocks, CommandError> lock_db_and_session_if_open(AppState& state);
 
 } // namespace brindlex::commands

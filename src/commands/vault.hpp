@@ -21,12 +21,12 @@ struct CreatedVault {
 // and writes the one master_config row; nothing else is written, so any failure leaves the
 // database as it was. The caller holds the database mutex. The row is written only when no vault
 // exists as the write begins (another process may share the file): else the vault-exists refusal.
-std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
-                                                     std::string_view master_password);
+[[nodiscard]] std::expected<CreatedVault, VaultError> create_vault(database::Database& db,
+                                                                   std::string_view master_password);
 
 // Checks a set-up code against the stored secret opened with `vault_key`. Records nothing; true or
 // an error, never false.
-std::expected<bool, VaultError> confirm_otp_setup(database::Database& db, std::string_view code,
-                                                  const crypto::VaultKey& vault_key);
+[[nodiscard]] std::expected<bool, VaultError> confirm_otp_setup(database::Database& db, std::string_view code,
+                                                                const crypto::VaultKey& vault_key);
 
 } // namespace brindlex::commands

@@ -18,8 +18,9 @@ struct Base32Error {
 };
 
 std::string base32_encode(std::span<const std::uint8_t> bytes);
-std::expected<std::vector<std::uint8_t>, Base32Error> base32_decode(std::string_view text);
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, Base32Error> base32_decode(std::string_view text);
 // The same into `bytes`, whose storage is reused (its contents are replaced).
-std::expected<void, Base32Error> base32_decode_into(std::string_view text, std::vector<std::uint8_t>& bytes);
+[[nodiscard]] std::expected<void, Base32Error> base32_decode_into(std::string_view text,
+                                                                  std::vector<std::uint8_t>& bytes);
 
 } // namespace brindlex::crypto

@@ -131,9 +131,10 @@ namespace {
 // Opens one sealed field with a context that already holds the cipher and the key, into `plaintext`
 // (its storage reused when it has room). `sealed` is storage for the decoded bytes (they are not
 // secret). On failure `plaintext` holds no meaning; open_keyed() below wipes it.
-std::expected<void, CryptoError> open_keyed_unwiped(EVP_CIPHER_CTX* context, std::string_view sealed_text,
-                                                    std::vector<std::uint8_t>& sealed_bytes,
-                                                    std::string& plaintext) {
+[[nodiscard]] std::expected<void, CryptoError> open_keyed_unwiped(EVP_CIPHER_CTX* context,
+                                                                  std::string_view sealed_text,
+                                                                  std::vector<std::uint8_t>& sealed_bytes,
+                                                                  std::string& plaintext) {
     if (!base32_decode_into(sealed_text, sealed_bytes)) {
         return std::unexpected(CryptoError::invalid_encoding());
     }
@@ -169,8 +170,10 @@ std::expected<void, CryptoError> open_keyed_unwiped(EVP_CIPHER_CTX* context, std
 
 // As open_keyed_unwiped(); on failure `plaintext` is wiped to its capacity and left empty, so that
 // neither bytes that failed authentication nor what the text held before stay behind.
-std::expected<void, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text,
-                                            std::vector<std::uint8_t>& sealed_bytes, std::string& plaintext) {
+[[nodiscard]] std::expected<void, CryptoError> open_keyed(EVP_CIPHER_CTX* context,
+                                                          std::string_view sealed_text,
+                                                          std::vector<std::uint8_t>& sealed_bytes,
+                                                          std::string& plaintext) {
     auto opened = open_keyed_unwiped(context, sealed_text, sealed_bytes, plaintext);
     if (!opened) {
         plaintext.resize(plaintext.capacity());
@@ -181,8 +184,8 @@ std::expected<void, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string
 }
 
 // open_keyed into a text of its own.
-std::expected<std::string, CryptoError> open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text,
-                                                   std::vector<std::uint8_t>& sealed_bytes) {
+[[nodiscard]] std::expected<std::string, CryptoError>
+open_keyed(EVP_CIPHER_CTX* context, std::string_view sealed_text, std::vector<std::uint8_t>& sealed_bytes) {
     std::string plaintext;
     if (auto opened = open_keyed(context, sealed_text, sealed_bytes, plaintext); !opened) {
         return std::unexpected(std::move(opened.error()));

@@ -37,10 +37,12 @@ inline constexpr std::string_view cipher_failure_text = "fallo del cifrado auten
 
 // Seals `plaintext` (UTF-8) under `key` with ChaCha20-Poly1305, empty associated data and a fresh
 // 12-byte nonce from the operating system: Base32 of nonce ‖ ciphertext ‖ tag.
-std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext, const VaultKey& key);
+[[nodiscard]] std::expected<std::string, CryptoError> encrypt_field(std::string_view plaintext,
+                                                                    const VaultKey& key);
 
 // Opens a sealed field text made by encrypt_field; the result is checked to be valid UTF-8.
-std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed, const VaultKey& key);
+[[nodiscard]] std::expected<std::string, CryptoError> decrypt_field(std::string_view sealed,
+                                                                    const VaultKey& key);
 
 // Opens many sealed fields under one key, as decrypt_field does, with the cipher and the key set up
 // once: each field then only sets its nonce. The cipher state is its own and is cleared when the
@@ -54,7 +56,7 @@ public:
 
     // Opens `sealed` as decrypt_field does, into `plaintext` (its storage reused when it has room).
     // On failure `plaintext` is wiped to its capacity and left empty.
-    std::expected<void, CryptoError> open_into(std::string_view sealed, std::string& plaintext);
+    [[nodiscard]] std::expected<void, CryptoError> open_into(std::string_view sealed, std::string& plaintext);
 
 private:
     // The cipher keyed for opening, and storage reused for each field's decoded bytes.

@@ -30,14 +30,14 @@ std::string hasher_failure_text(HasherFailure failure);
 // in the caller's `workspace` (see KdfWorkspace), left wiped. Deterministic in password and salt.
 // Fails with "Error derivando clave" when Argon2 refuses the input (a password of 2^32 bytes or more),
 // and with the hasher failure's text when Argon2 cannot run (the 64 MiB of working memory unavailable).
-std::expected<VaultKey, std::string> derive_key(std::string_view password,
-                                                std::span<const std::uint8_t, vault_salt_size> salt,
-                                                KdfWorkspace& workspace);
+[[nodiscard]] std::expected<VaultKey, std::string>
+derive_key(std::string_view password, std::span<const std::uint8_t, vault_salt_size> salt,
+           KdfWorkspace& workspace);
 
 // The master-password verifier: a 118-character PHC string with a fresh 32-byte salt of its own,
 // computed in `workspace`, left wiped. Failure texts: "Salt inválido: {}" and "Error generando hash: {}".
-std::expected<std::string, std::string> hash_master_password(std::string_view password,
-                                                             KdfWorkspace& workspace);
+[[nodiscard]] std::expected<std::string, std::string> hash_master_password(std::string_view password,
+                                                                           KdfWorkspace& workspace);
 
 // The most a stored verifier may ask for: 16 times the memory and the passes this program writes. A
 // tampered vault could otherwise ask for 4 TiB and 2^32 - 1 passes and hold the window for hours.
@@ -52,7 +52,7 @@ enum class PasswordMatch { Match, NoMatch };
 // than the bounds above (refused before any derivation) and one whose parameters Argon2 refuses. A
 // hasher that cannot run is a failure, never a no match: it would tell the right password it is
 // wrong. Works in `workspace`, grown when the verifier asks for more memory; left wiped.
-std::expected<PasswordMatch, HasherFailure>
+[[nodiscard]] std::expected<PasswordMatch, HasherFailure>
 verify_master_password(std::string_view password, std::string_view verifier, KdfWorkspace& workspace);
 
 } // namespace brindlex::crypto

@@ -40,10 +40,10 @@ std::optional<PhcString> parse_phc_string(std::string_view text);
 
 // The salt field: the salt as unpadded Base64. Fails with "Salt inválido: {}" when that is longer than
 // the 64 characters the field holds.
-std::expected<std::string, std::string> encode_phc_salt(std::span<const std::uint8_t> salt);
+[[nodiscard]] std::expected<std::string, std::string> encode_phc_salt(std::span<const std::uint8_t> salt);
 
 // Writes a PHC string, always with its version field. Fails as encode_phc_salt does.
-std::expected<std::string, std::string> format_phc_string(const PhcString& phc);
+[[nodiscard]] std::expected<std::string, std::string> format_phc_string(const PhcString& phc);
 
 // Standard Base64 (RFC 4648 "+/") without padding, as PHC strings use it.
 std::string base64_encode_unpadded(std::span<const std::uint8_t> bytes);

@@ -17,7 +17,7 @@ namespace brindlex::crypto {
 namespace {
 
 // Reads all of `out` from /dev/urandom; used only where getrandom(2) does not exist.
-std::expected<void, RandomSourceError> read_urandom(std::span<std::uint8_t> out) {
+[[nodiscard]] std::expected<void, RandomSourceError> read_urandom(std::span<std::uint8_t> out) {
     int fd = -1;
     do {
         fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);

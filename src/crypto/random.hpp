@@ -19,9 +19,10 @@ std::string random_source_error_text(const RandomSourceError& error);
 
 // Fills `out` from the operating system: getrandom(2), or /dev/urandom where the call is missing.
 // Used for salts and nonces.
-std::expected<void, RandomSourceError> os_random_bytes(std::span<std::uint8_t> out);
+[[nodiscard]] std::expected<void, RandomSourceError> os_random_bytes(std::span<std::uint8_t> out);
 
-template <std::size_t N> std::expected<std::array<std::uint8_t, N>, RandomSourceError> os_random_array() {
+template <std::size_t N>
+[[nodiscard]] std::expected<std::array<std::uint8_t, N>, RandomSourceError> os_random_array() {
     std::array<std::uint8_t, N> bytes{};
     if (auto filled = os_random_bytes(bytes); !filled) {
         return std::unexpected(filled.error());

@@ -27,6 +27,6 @@ private:
 
 // Opens (creating when missing) the vault file at `path`, switches it to WAL, turns foreign keys on
 // and creates the tables and indexes that are missing. Every failure is DbInitError::SqliteError.
-std::expected<Database, DbInitError> open_database(std::string_view path);
+[[nodiscard]] std::expected<Database, DbInitError> open_database(std::string_view path);
 
 } // namespace brindlex::database

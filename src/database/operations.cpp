@@ -37,8 +37,8 @@ std::expected<std::int64_t, DbError> run(Database& db, std::string_view sql,
 }
 
 // As run(), for a statement that must change a row: none changed is NotFound.
-std::expected<void, DbError> run_on_existing_row(Database& db, std::string_view sql,
-                                                 std::initializer_list<BindValue> values) {
+[[nodiscard]] std::expected<void, DbError> run_on_existing_row(Database& db, std::string_view sql,
+                                                               std::initializer_list<BindValue> values) {
     auto changed = run(db, sql, values);
     if (!changed) {
         return std::unexpected(std::move(changed.error()));
@@ -50,7 +50,7 @@ std::expected<void, DbError> run_on_existing_row(Database& db, std::string_view 
 }
 
 // Prepares a query and hands it to `read`; the statement is finalised when this returns.
-template <class Read> auto query(Database& db, std::string_view sql, Read read) {
+template <class Read> [[nodiscard]] auto query(Database& db, std::string_view sql, Read read) {
     using Value = typename decltype(read(std::declval<Statement&>()))::value_type;
     using Result = std::expected<Value, DbError>;
     auto statement = prepare(db.handle(), sql);
@@ -69,7 +69,7 @@ template <class Read> auto query(Database& db, std::string_view sql, Read read) 
 }
 
 // Drops the count of changed rows where nobody looks at it.
-std::expected<void, DbError> ignore_count(std::expected<std::int64_t, DbError> changed) {
+[[nodiscard]] std::expected<void, DbError> ignore_count(std::expected<std::int64_t, DbError> changed) {
     if (!changed) {
         return std::unexpected(std::move(changed.error()));
     }
@@ -77,7 +77,8 @@ std::expected<void, DbError> ignore_count(std::expected<std::int64_t, DbError> c
 }
 
 // The row id the engine gave the insert that just succeeded on this connection.
-std::expected<std::int64_t, DbError> inserted_id(Database& db, std::expected<std::int64_t, DbError> changed) {
+[[nodiscard]] std::expected<std::int64_t, DbError> inserted_id(Database& db,
+                                                               std::expected<std::int64_t, DbError> changed) {
     if (!changed) {
         return std::unexpected(std::move(changed.error()));
     }
@@ -88,7 +89,7 @@ std::expected<std::int64_t, DbError> inserted_id(Database& db, std::expected<std
 // COMMIT fails, all the group did is rolled back and that failure is returned. The ROLLBACK is
 // prepared before the transaction begins, so undoing never hangs on preparing; should it still fail,
 // the group's failure is what the caller gets.
-template <class Group> std::expected<void, DbError> in_transaction(Database& db, Group group) {
+template <class Group> [[nodiscard]] std::expected<void, DbError> in_transaction(Database& db, Group group) {
     auto rollback = prepare(db.handle(), sql::rollback);
     if (!rollback) {
         return std::unexpected(wrap(std::move(rollback.error())));

@@ -21,14 +21,14 @@
 namespace brindlex::database {
 
 // INSERT OR REPLACE of the one row, with the times the caller put into `config`.
-std::expected<void, DbError> save_master_config(Database& db, const MasterConfig& config);
+[[nodiscard]] std::expected<void, DbError> save_master_config(Database& db, const MasterConfig& config);
 
 // The one row. No row (no vault yet) is DbError::Sqlite carrying NoRow, never NotFound.
-std::expected<MasterConfig, DbError> load_master_config(Database& db);
+[[nodiscard]] std::expected<MasterConfig, DbError> load_master_config(Database& db);
 
 // Whether a vault exists: true when load_master_config reads the row, false when it finds none. Any
 // other failure of the read is returned: a row that is there but cannot be read is still a vault.
-std::expected<bool, DbError> master_config_exists(Database& db);
+[[nodiscard]] std::expected<bool, DbError> master_config_exists(Database& db);
 
 enum class NewVaultRow { written, already_there };
 
@@ -36,39 +36,41 @@ enum class NewVaultRow { written, already_there };
 // write transaction taken at its start: of two processes creating a vault at once, the second waits
 // for the first to commit and then finds its row. A failure of the check, the write or the commit
 // leaves the table as it was.
-std::expected<NewVaultRow, DbError> save_new_master_config(Database& db, const MasterConfig& config);
+[[nodiscard]] std::expected<NewVaultRow, DbError> save_new_master_config(Database& db,
+                                                                         const MasterConfig& config);
 
 // Inserts with created_at = updated_at = now; `credential.id` and its times are ignored.
 // Returns the new row id.
-std::expected<std::int64_t, DbError> insert_credential(Database& db, const CredentialEncrypted& credential);
+[[nodiscard]] std::expected<std::int64_t, DbError> insert_credential(Database& db,
+                                                                     const CredentialEncrypted& credential);
 
 // Rewrites every field but created_at, stamping updated_at = now. NotFound when no row has `id`.
-std::expected<void, DbError> update_credential(Database& db, std::int64_t id,
-                                               const CredentialEncrypted& credential);
+[[nodiscard]] std::expected<void, DbError> update_credential(Database& db, std::int64_t id,
+                                                             const CredentialEncrypted& credential);
 
 // Flips the favourite mark (stamping updated_at) and returns the new flag. NotFound when no row has
 // `id`. The flip is kept even when reading the flag back fails.
-std::expected<bool, DbError> toggle_favorite(Database& db, std::int64_t id);
+[[nodiscard]] std::expected<bool, DbError> toggle_favorite(Database& db, std::int64_t id);
 
 // Stores the collection name (NULL when absent), stamping updated_at. NotFound when no row has `id`.
-std::expected<void, DbError> set_credential_collection(Database& db, std::int64_t id,
-                                                       std::optional<std::string_view> collection);
+[[nodiscard]] std::expected<void, DbError>
+set_credential_collection(Database& db, std::int64_t id, std::optional<std::string_view> collection);
 
 // NotFound when no row has `id`.
-std::expected<void, DbError> delete_credential(Database& db, std::int64_t id);
+[[nodiscard]] std::expected<void, DbError> delete_credential(Database& db, std::int64_t id);
 
 // Inserts with created_at = now. Returns the new row id.
-std::expected<std::int64_t, DbError> insert_collection(Database& db, std::string_view name,
-                                                       std::string_view color);
+[[nodiscard]] std::expected<std::int64_t, DbError> insert_collection(Database& db, std::string_view name,
+                                                                     std::string_view color);
 
 // Every collection, ordered by name byte for byte. All or nothing.
-std::expected<std::vector<Collection>, DbError> list_collections(Database& db);
+[[nodiscard]] std::expected<std::vector<Collection>, DbError> list_collections(Database& db);
 
 // Every credential, ordered by service byte for byte. All or nothing.
-std::expected<std::vector<CredentialEncrypted>, DbError> list_credentials(Database& db);
+[[nodiscard]] std::expected<std::vector<CredentialEncrypted>, DbError> list_credentials(Database& db);
 
 // The number of stored credentials.
-std::expected<std::int64_t, DbError> count_credentials(Database& db);
+[[nodiscard]] std::expected<std::int64_t, DbError> count_credentials(Database& db);
 
 // Every credential as list_credentials reads it, handed to `visit` one row at a time as it is read,
 // in one record whose texts keep their storage from row to row (so the read itself allocates next to
@@ -76,18 +78,20 @@ std::expected<std::int64_t, DbError> count_credentials(Database& db);
 // just before the read; it is only a size). A failed step or row ends the read with its error after
 // the rows before it were visited: the caller drops what it made of them, as list_credentials drops
 // its list.
-std::expected<void, DbError> read_credentials(Database& db, const std::function<void(std::size_t)>& expect,
-                                              const std::function<void(const CredentialEncrypted&)>& visit);
+[[nodiscard]] std::expected<void, DbError>
+read_credentials(Database& db, const std::function<void(std::size_t)>& expect,
+                 const std::function<void(const CredentialEncrypted&)>& visit);
 
 // Clears the collection from the credentials carrying its name, then deletes the row, in one
 // transaction. NotFound when no collection has `id` (the credentials step then changed nothing
 // either). Any failure, of either statement or of the commit, leaves both tables as they were.
-std::expected<void, DbError> delete_collection(Database& db, std::int64_t id);
+[[nodiscard]] std::expected<void, DbError> delete_collection(Database& db, std::int64_t id);
 
 // Renames the collection; then, when `old_name` is given, re-points the credentials carrying
 // `old_name` to `new_name` (updated_at kept); both in one transaction. NotFound when no collection has
 // `id` (nothing further runs). Any failure leaves both tables as they were.
-std::expected<void, DbError> rename_collection(Database& db, std::int64_t id, std::string_view new_name,
-                                               std::optional<std::string_view> old_name);
+[[nodiscard]] std::expected<void, DbError> rename_collection(Database& db, std::int64_t id,
+                                                             std::string_view new_name,
+                                                             std::optional<std::string_view> old_name);
 
 } // namespace brindlex::database

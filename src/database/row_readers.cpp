@@ -30,7 +30,8 @@ EngineError invalid_type(const Statement& statement, int index, StorageClass fou
 
 // Reads the current value into `out`, reusing its storage; the caller has checked that its storage
 // class is Text. On failure `out` holds no meaning.
-std::expected<void, EngineError> text_into(const Statement& statement, int index, std::string& out) {
+[[nodiscard]] std::expected<void, EngineError> text_into(const Statement& statement, int index,
+                                                         std::string& out) {
     const auto* bytes = sqlite3_column_text(statement.get(), index);
     const int size = sqlite3_column_bytes(statement.get(), index);
     if (bytes == nullptr) {
@@ -61,7 +62,7 @@ private:
 };
 
 // Steps once: true on a row, false at the end, or the engine failure.
-std::expected<bool, EngineError> step(Statement& statement) {
+[[nodiscard]] std::expected<bool, EngineError> step(Statement& statement) {
     const int rc = sqlite3_step(statement.get());
     if (rc == SQLITE_ROW) {
         return true;
@@ -73,7 +74,8 @@ std::expected<bool, EngineError> step(Statement& statement) {
 }
 
 // Steps once and reads the row with `map`; no row is the NoRow error.
-template <class Map> auto read_single_row(Statement& statement, Map map) -> decltype(map(statement)) {
+template <class Map>
+[[nodiscard]] auto read_single_row(Statement& statement, Map map) -> decltype(map(statement)) {
     const ResetOnExit reset(statement);
     auto has_row = step(statement);
     if (!has_row) {
@@ -87,7 +89,8 @@ template <class Map> auto read_single_row(Statement& statement, Map map) -> decl
 
 // Steps every row of a statement without parameters, handing each to `on_row`; the first failure,
 // of a step or of `on_row`, ends the read with that error.
-template <class OnRow> std::expected<void, EngineError> step_every_row(Statement& statement, OnRow on_row) {
+template <class OnRow>
+[[nodiscard]] std::expected<void, EngineError> step_every_row(Statement& statement, OnRow on_row) {
     if (auto bound = bind_all(statement, {}); !bound) {
         return std::unexpected(std::move(bound.error()));
     }
@@ -109,8 +112,8 @@ template <class OnRow> std::expected<void, EngineError> step_every_row(Statement
 // Steps every row, reading each with `map`; the first failure discards everything read so far.
 // Room for `expected_rows` is made at once, so the list is not moved as it grows.
 template <class Record, class Map>
-std::expected<std::vector<Record>, EngineError> read_all_rows(Statement& statement, Map map,
-                                                              std::size_t expected_rows) {
+[[nodiscard]] std::expected<std::vector<Record>, EngineError> read_all_rows(Statement& statement, Map map,
+                                                                            std::size_t expected_rows) {
     std::vector<Record> records;
     records.reserve(expected_rows);
     // Each row is read in its place in the list; a failed row is dropped with the whole list.
@@ -134,14 +137,14 @@ public:
     void optional_text(std::optional<std::string>& out) { read_into(out, read_optional_text_into); }
     void flag(bool& out) { read(out, read_flag); }
 
-    template <class Record> std::expected<Record, EngineError> finish(Record record) {
+    template <class Record> [[nodiscard]] std::expected<Record, EngineError> finish(Record record) {
         if (error_) {
             return std::unexpected(std::move(*error_));
         }
         return record;
     }
     // The same for a record filled in place.
-    std::expected<void, EngineError> finish() {
+    [[nodiscard]] std::expected<void, EngineError> finish() {
         if (error_) {
             return std::unexpected(std::move(*error_));
         }
@@ -177,7 +180,7 @@ private:
     std::optional<EngineError> error_;
 };
 
-std::expected<MasterConfig, EngineError> map_master_config_columns(const Statement& statement) {
+[[nodiscard]] std::expected<MasterConfig, EngineError> map_master_config_columns(const Statement& statement) {
     MasterConfig m;
     RowReader row(statement);
     row.integer(m.id);
@@ -191,7 +194,8 @@ std::expected<MasterConfig, EngineError> map_master_config_columns(const Stateme
     return row.finish(std::move(m));
 }
 
-std::expected<void, EngineError> map_credential_row(const Statement& statement, CredentialEncrypted& c) {
+[[nodiscard]] std::expected<void, EngineError> map_credential_row(const Statement& statement,
+                                                                  CredentialEncrypted& c) {
     RowReader row(statement);
     row.integer(c.id);
     row.text(c.service);
@@ -206,7 +210,7 @@ std::expected<void, EngineError> map_credential_row(const Statement& statement, 
     return row.finish();
 }
 
-std::expected<void, EngineError> map_collection_row(const Statement& statement, Collection& c) {
+[[nodiscard]] std::expected<void, EngineError> map_collection_row(const Statement& statement, Collection& c) {
     RowReader row(statement);
     row.integer(c.id);
     row.text(c.name);

@@ -10,8 +10,8 @@ namespace {
 
 // Prepares the first statement of `sql` and reports where the rest of the text begins. An empty
 // Statement with success means only white space or comments were left.
-std::expected<Statement, EngineError> prepare_first(sqlite3* connection, std::string_view sql,
-                                                    std::string_view& rest) {
+[[nodiscard]] std::expected<Statement, EngineError> prepare_first(sqlite3* connection, std::string_view sql,
+                                                                  std::string_view& rest) {
     if (sql.empty()) {
         rest = {};
         return Statement{};

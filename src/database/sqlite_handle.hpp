@@ -58,7 +58,7 @@ EngineError engine_failure(sqlite3* connection, int code);
 
 // Prepares the first statement of `sql`. A text the engine rejects at a known offset becomes a
 // statement text error; every other failure an engine failure.
-std::expected<Statement, EngineError> prepare(sqlite3* connection, std::string_view sql);
+[[nodiscard]] std::expected<Statement, EngineError> prepare(sqlite3* connection, std::string_view sql);
 
 // One positional value: NULL, a 64-bit integer or a text (bound as text, byte for byte).
 using BindValue = std::variant<std::nullptr_t, std::int64_t, std::string_view>;
@@ -69,14 +69,15 @@ BindValue optional_text(const std::optional<std::string_view>& value);
 BindValue flag(bool value);
 
 // Binds `values` as ?1, ?2, ... The count must equal the statement's parameter count.
-std::expected<void, EngineError> bind_all(Statement& statement, std::span<const BindValue> values);
+[[nodiscard]] std::expected<void, EngineError> bind_all(Statement& statement,
+                                                        std::span<const BindValue> values);
 
 // Steps a statement run for its effect to its end, then resets it. Returns the engine's count of rows
 // changed by this statement.
-std::expected<std::int64_t, EngineError> execute(Statement& statement);
+[[nodiscard]] std::expected<std::int64_t, EngineError> execute(Statement& statement);
 
 // Runs every statement of `sql` in turn, each prepared, stepped to its end and finalised; rows they
 // return are ignored. The first failure ends the batch.
-std::expected<void, EngineError> execute_batch(sqlite3* connection, std::string_view sql);
+[[nodiscard]] std::expected<void, EngineError> execute_batch(sqlite3* connection, std::string_view sql);
 
 } // namespace brindlex::database

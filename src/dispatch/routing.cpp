@@ -25,14 +25,14 @@ using commands::AppState;
 constexpr std::size_t generated_password_length = 32;
 
 // The body's result as the reply function takes it: its error text becomes the error value.
-template <class T> Outcome<T> outcome_of(commands::CommandResult<T> result) {
+template <class T> [[nodiscard]] Outcome<T> outcome_of(commands::CommandResult<T> result) {
     if (!result) {
         return std::unexpected(channel::error_reply_value(std::move(result.error())));
     }
     return std::move(*result);
 }
 
-Outcome<void> outcome_of(commands::CommandResult<std::nullptr_t> result) {
+[[nodiscard]] Outcome<void> outcome_of(commands::CommandResult<std::nullptr_t> result) {
     if (!result) {
         return std::unexpected(channel::error_reply_value(std::move(result.error())));
     }
@@ -110,6 +110,14 @@ void generate_password(CommandRequest& request) {
 }
 
 // Ordered by name length so that matching can pick the rows of one length first.
+//
+// To add a command: write its body in commands/ as `CommandResult<T> cmd_x(args..., AppState&)`, then
+// add one row here among the rows of its name's length (the static_assert below refuses any other
+// place, and shortest_name/longest_name follow the table's ends), as
+//   {"cmd_x", &route<&commands::cmd_x, &channel::reply_..., Text<"key">, Id<"id">, ...>},
+// listing the page's argument keys in the body's parameter order with their decoders (Text,
+// OptionalText, Id, Credential above); the reply function turns T into the page's value. Then raise
+// the table's size and the command counts of tests/dispatch (names_test, routing_property_test).
 constexpr std::array<Route, 21> table{{
     {"cmd_login", &route<&commands::cmd_login, &channel::reply_flag, Text<"masterPassword">>},
     {"cmd_logout", &route<&commands::cmd_logout, &channel::reply_null>},

@@ -52,7 +52,7 @@ private:
 };
 
 // The set-up hook: the data folder, the vault and the one AppState. Each failure ends the program.
-std::expected<void, shell::ShellError> setup_app(shell::Application& application) {
+[[nodiscard]] std::expected<void, shell::ShellError> setup_app(shell::Application& application) {
     auto database = open_vault_database(profile_folder());
     if (!database) {
         end_with_startup_failure(database.error());

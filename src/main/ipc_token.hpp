@@ -9,6 +9,6 @@ namespace brindlex::app {
 
 // The per-run channel token: 16 bytes from the operating system's random source as 20 characters of
 // Z85. Made once at start and kept only by the shell; never stored.
-std::expected<std::string, crypto::RandomSourceError> make_ipc_token();
+[[nodiscard]] std::expected<std::string, crypto::RandomSourceError> make_ipc_token();
 
 } // namespace brindlex::app

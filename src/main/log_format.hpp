@@ -35,7 +35,7 @@ public:
 
     // Reads a directive list. Whitespace around directives is ignored and so are empty directives;
     // a target alone passes every level of it. The error names the directive that cannot be read.
-    static std::expected<LogFilter, std::string> parse(std::string_view text);
+    [[nodiscard]] static std::expected<LogFilter, std::string> parse(std::string_view text);
 
     // Nothing passes.
     static LogFilter silent() { return LogFilter(LogLevel::off); }
@@ -63,7 +63,7 @@ class LogFormatter {
 public:
     // Reads both variables, reports a bad filter on standard error and installs the sink as spdlog's
     // default logger. Fails with "Unable to install global subscriber" when one is installed already.
-    static std::expected<std::unique_ptr<LogFormatter>, std::string> install();
+    [[nodiscard]] static std::expected<std::unique_ptr<LogFormatter>, std::string> install();
 
     LogFormatter(LogFilter filter, std::shared_ptr<spdlog::logger> logger);
     ~LogFormatter();

@@ -31,6 +31,6 @@ std::string memory_guard_error_text(const MemoryGuardError& error);
 // No core file, whatever the crash: the core-size limit becomes 0, soft and hard, and every process
 // started later inherits it. With MemoryReaders::none the process is also made non-dumpable, so that
 // no other process of the same user can trace it or open its /proc memory.
-std::expected<void, MemoryGuardError> keep_memory_private(MemoryReaders readers);
+[[nodiscard]] std::expected<void, MemoryGuardError> keep_memory_private(MemoryReaders readers);
 
 } // namespace brindlex::app

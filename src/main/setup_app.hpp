@@ -31,6 +31,7 @@ std::filesystem::path profile_folder();
 // Failures: "No se pudo crear la carpeta del vault: <cause>", "Ruta de BD inválida",
 // "No se pudo proteger la carpeta del vault: …" or "… el archivo del vault: …" (a mode that stays open
 // to other accounts, see make_vault_private), "No se pudo inicializar la base de datos: <DbInitError>".
-std::expected<database::Database, StartupFailure> open_vault_database(const std::filesystem::path& profile);
+[[nodiscard]] std::expected<database::Database, StartupFailure>
+open_vault_database(const std::filesystem::path& profile);
 
 } // namespace brindlex::app

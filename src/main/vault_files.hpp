@@ -52,8 +52,8 @@ std::string private_mode_error_text(const PrivateModeError& error);
 // (another account's, a change the system refuses, no /proc once the connection is open). With
 // VaultConnection::not_open the changes go through descriptors opened for reading (fchmod), which
 // needs no /proc; the side files the engine creates then copy a private mode.
-std::expected<void, PrivateModeError> make_vault_private(const std::filesystem::path& folder,
-                                                         VaultConnection connection);
+[[nodiscard]] std::expected<void, PrivateModeError> make_vault_private(const std::filesystem::path& folder,
+                                                                       VaultConnection connection);
 
 // Creates `file` empty with mode 0600 when nothing has that name yet. The engine then opens a file
 // that only its owner can read, and gives its side files the same mode.

@@ -2,7 +2,9 @@
 // zeros when it is released. Plain secrets pass through many buffers that belong to libraries and
 // containers (the JSON reader's token buffer, a string that grows, a list that moves its records);
 // wiping on release reaches all of them, whoever owns the buffer, without each holder having to
-// remember. Linked into the programs only, as an object of its own.
+// remember. Linked into the programs only (brindlex, brindlex-e2e, the wire host, the benchmarks), as
+// an object of its own; the test binaries run on the C++ library's allocator, or, in commands_tests,
+// on an allocator of their own (tests/README.md).
 //
 // Large blocks (the session's credential list, the reply that carries it) are offered to the kernel
 // for huge pages: filling one then costs a fault for every 2 MiB rather than for every 4 KiB page,

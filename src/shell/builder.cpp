@@ -91,7 +91,7 @@ MemoryPressurePtr memory_pressure_settings(const WebViewTuning& tuning) {
 }
 
 // The web context with its data folder (private, under the XDG data folder) and its cache.
-std::expected<void, ShellError> create_web_context(Runtime& runtime) {
+[[nodiscard]] std::expected<void, ShellError> create_web_context(Runtime& runtime) {
     const std::string folder = web_view_data_folder(runtime.context.identifier);
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
         const int error = errno;
@@ -118,7 +118,7 @@ void allow_automation(Runtime& runtime) {
                      &runtime);
 }
 
-std::expected<void, ShellError> open_windows(Runtime& runtime) {
+[[nodiscard]] std::expected<void, ShellError> open_windows(Runtime& runtime) {
     for (const WindowLayout& layout : runtime.context.windows) {
         auto window = MainWindow::create(runtime, layout);
         if (!window) {
@@ -129,7 +129,7 @@ std::expected<void, ShellError> open_windows(Runtime& runtime) {
     return {};
 }
 
-std::expected<void, ShellError> run_setup_hook(Runtime& runtime) {
+[[nodiscard]] std::expected<void, ShellError> run_setup_hook(Runtime& runtime) {
     if (!runtime.settings.setup) {
         return {};
     }
@@ -137,7 +137,7 @@ std::expected<void, ShellError> run_setup_hook(Runtime& runtime) {
     return runtime.settings.setup(application);
 }
 
-std::expected<void, ShellError> start(Runtime& runtime) {
+[[nodiscard]] std::expected<void, ShellError> start(Runtime& runtime) {
     if (auto made = create_web_context(runtime); !made) {
         return made;
     }

@@ -30,8 +30,8 @@ struct Runtime;
 // One window with its web view and the responder that carries replies to its page.
 class MainWindow {
 public:
-    static std::expected<std::unique_ptr<MainWindow>, ShellError> create(Runtime& runtime,
-                                                                         const WindowLayout& layout);
+    [[nodiscard]] static std::expected<std::unique_ptr<MainWindow>, ShellError>
+    create(Runtime& runtime, const WindowLayout& layout);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -46,8 +46,8 @@ public:
     MainWindow(Key, Runtime& runtime, std::string page);
 
 private:
-    std::expected<void, ShellError> create_content_manager();
-    std::expected<void, ShellError> create_view();
+    [[nodiscard]] std::expected<void, ShellError> create_content_manager();
+    [[nodiscard]] std::expected<void, ShellError> create_view();
     void create_window(const WindowLayout& layout);
     bool compositing() const;
 

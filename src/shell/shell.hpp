@@ -149,7 +149,7 @@ public:
     // Creates the event loop, the windows and their web views, calls the set-up hook, then runs the
     // loop until the last window closes (or SIGTERM/SIGINT). Returns only a failure, or success once
     // the loop has ended.
-    std::expected<void, ShellError> run(Context context) &&;
+    [[nodiscard]] std::expected<void, ShellError> run(Context context) &&;
 
 private:
     std::unique_ptr<BuilderSettings> settings_;

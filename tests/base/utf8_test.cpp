@@ -134,15 +134,5 @@ TEST(Utf8Validator, SaysWhereAndWhyTheTextStops) {
     }
 }
 
-TEST(Utf8Cut, NeverSplitsASequence) {
-    const std::string text = "a😀\x80\x80\x80\x80";
-    EXPECT_EQ(utf8_cut_before(text, 2), 1u); // inside the four-byte sequence: back to its start
-    EXPECT_EQ(utf8_cut_before(text, 4), 1u);
-    EXPECT_EQ(utf8_cut_before(text, 1), 1u); // already at a start
-    // Four trail bytes end at 6 (the emoji's last and three strays): none can claim the one at 6.
-    EXPECT_EQ(utf8_cut_before(text, 6), 6u);
-    EXPECT_EQ(utf8_cut_before(text, 8), 8u);
-}
-
 } // namespace
 } // namespace brindlex::base

@@ -1,7 +1,7 @@
 #include "commands/backup_codes_text.hpp"
+#include "commands/command_fixture.hpp"
 #include "commands/commands.hpp"
 #include "commands/released_blocks.hpp"
-#include "commands/vault_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -2,8 +2,8 @@
 // the database first and in the session's list only once that has succeeded.
 
 #include "commands/collections.hpp"
+#include "commands/command_fixture.hpp"
 #include "commands/errors.hpp"
-#include "commands/vault_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

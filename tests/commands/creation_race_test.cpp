@@ -3,9 +3,9 @@
 // The second gets the vault-exists refusal and holds no key, and the acknowledged vault is the one
 // stored. Each program here is a forked process with its own connection, released at one instant.
 
+#include "commands/command_fixture.hpp"
 #include "commands/commands.hpp"
 #include "commands/errors.hpp"
-#include "commands/vault_fixture.hpp"
 #include "support/vault_key_bytes.hpp"
 
 #include <array>
@@ -81,11 +81,6 @@ std::optional<std::string> read_line(int fd) {
     return std::nullopt;
 }
 
-std::string secret_in(const std::string& uri) {
-    const auto start = uri.find("secret=") + 7;
-    return uri.substr(start, uri.find('&', start) - start);
-}
-
 // What one program saw: its creation's answer, whether it then held a key, and, when acknowledged,
 // the answer of the set-up code check with the code of its own key URI.
 struct ProgramOutcome {
@@ -110,7 +105,8 @@ struct ProgramOutcome {
                    testing::is_all_zero(testing::snapshot_session(state).vault_key) ? "none" : "held");
         wait_for_gate(check);
         if (created) {
-            const auto checked = cmd_verify_otp_setup(testing::current_code(secret_in(*created)), state);
+            const auto checked =
+                cmd_verify_otp_setup(testing::current_code(testing::secret_of_uri(*created)), state);
             write_line(report, checked ? "true" : checked.error());
         }
     } catch (...) {

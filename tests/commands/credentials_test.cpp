@@ -1,8 +1,8 @@
 // The credential commands. After every successful change the session's list must equal what a new
 // sign-in would load from the database.
 
+#include "commands/command_fixture.hpp"
 #include "commands/errors.hpp"
-#include "commands/vault_fixture.hpp"
 #include "crypto/field_cipher.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "commands/command_fixture.hpp"
 #include "commands/decryption.hpp"
 #include "commands/errors.hpp"
 #include "commands/text_case.hpp"
-#include "commands/vault_fixture.hpp"
 #include "crypto/field_cipher.hpp"
 #include "support/lower_case.hpp"
 #include "support/opened_list.hpp"

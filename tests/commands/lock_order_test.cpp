@@ -5,8 +5,8 @@
 // that take both at once, in a child process, so that a deadlock of any kind ends in a failed test
 // rather than a hung run.
 
+#include "commands/command_fixture.hpp"
 #include "commands/commands.hpp"
-#include "commands/vault_fixture.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -69,7 +69,7 @@ struct ChildOutcome {
 
 // Runs `body` in a child process that ends with its return value; the child counts its progress in
 // `progress`. A child whose count stands still for `stall_limit` is killed.
-ChildOutcome run_in_child(const std::function<int(std::atomic<long>&)>& body) {
+ChildOutcome run_watched_child(const std::function<int(std::atomic<long>&)>& body) {
     const SharedCounter progress;
     const pid_t child = fork();
     if (child < 0) {
@@ -205,7 +205,7 @@ TEST_F(LockOrder, CommandsTakingBothMutexesRunTogetherWithoutDeadlock) {
     state_ = {};
     for (const auto& pair : pairs) {
         SCOPED_TRACE(pair.name);
-        const ChildOutcome outcome = run_in_child([&](std::atomic<long>& progress) {
+        const ChildOutcome outcome = run_watched_child([&](std::atomic<long>& progress) {
             AppState state = testing::open_state(vault);
             {
                 auto session = state.session->lock();

@@ -1,5 +1,5 @@
+#include "commands/command_fixture.hpp"
 #include "commands/password_rules.hpp"
-#include "commands/vault_fixture.hpp"
 #include "database/operations.hpp"
 
 #include <gtest/gtest.h>
@@ -62,6 +62,34 @@ TEST(MasterPasswordRules, EachOfTheTwentyNineSymbolsCounts) {
     EXPECT_EQ(master_password_symbols.size(), 29u);
     for (const char symbol : master_password_symbols) {
         EXPECT_EQ(master_password_rule_failure(std::string("Abcdefghij1") + symbol), std::nullopt) << symbol;
+    }
+}
+
+// Each class from bound to bound: the password's only member of the class is the character tried,
+// and the characters just outside a range do not count for it. The symbols are written out here,
+// not taken from the program, so that a changed set is seen.
+TEST(MasterPasswordRules, EachClassCountsFromItsFirstToItsLastCharacter) {
+    struct ClassCase {
+        std::string_view without_class; // eleven characters that meet every other rule
+        std::string_view members;
+        std::string_view outside;
+        std::string_view failure;
+    };
+    const ClassCase classes[] = {
+        {"Abcdefghij!", "09", "/:", no_digit},
+        {"bcdefghij1!", "AZ", "@[", no_upper},
+        {"BCDEFGHIJ1!", "az", "`{", no_lower},
+        {"Abcdefghij1", "!@#$%^&*()_+-=[]{}|;':\",./<>?", "\\`~ ", no_symbol},
+    };
+    for (const ClassCase& c : classes) {
+        for (const char member : c.members) {
+            const std::string password = std::string(c.without_class) + member;
+            EXPECT_EQ(master_password_rule_failure(password), std::nullopt) << password;
+        }
+        for (const char outside : c.outside) {
+            const std::string password = std::string(c.without_class) + outside;
+            EXPECT_EQ(master_password_rule_failure(password), c.failure) << password;
+        }
     }
 }
 

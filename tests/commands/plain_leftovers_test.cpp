@@ -5,9 +5,9 @@
 // and, afterwards, every byte the list still owns (its storage up to its capacity, where short texts
 // live inside the records, and each listed text's whole buffer).
 
+#include "commands/command_fixture.hpp"
 #include "commands/released_blocks.hpp"
 #include "commands/secret_text.hpp"
-#include "commands/vault_fixture.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>

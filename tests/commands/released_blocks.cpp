@@ -1,6 +1,9 @@
 // The commands test binary's own global allocation functions, for the probe in released_blocks.hpp.
-// They take and free blocks through malloc and free, which AddressSanitizer intercepts as usual, and
-// cover every form that is not over-aligned (the library pairs the over-aligned ones itself).
+// Every test in commands_tests runs on them, not on the allocator the programs link
+// (src/main/wiping_heap.cpp): each block is handed out zero-filled to its usable size, so no test here
+// ever reads bytes an earlier owner left in the heap (tests/README.md). They take and free blocks
+// through malloc and free, which AddressSanitizer intercepts as usual, and cover every form that is
+// not over-aligned (the library pairs the over-aligned ones itself).
 
 #include "commands/released_blocks.hpp"
 

@@ -1,5 +1,5 @@
+#include "commands/command_fixture.hpp"
 #include "commands/errors.hpp"
-#include "commands/vault_fixture.hpp"
 #include "crypto/field_cipher.hpp"
 #include "support/opened_list.hpp"
 #include "support/vault_key_bytes.hpp"

@@ -1,7 +1,7 @@
 // Sign-in: the master password (salt first, then the verifier, then the key), then the one-time code.
 
+#include "commands/command_fixture.hpp"
 #include "commands/errors.hpp"
-#include "commands/vault_fixture.hpp"
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"

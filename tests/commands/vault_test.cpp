@@ -1,8 +1,8 @@
 // Vault creation and the set-up code check. The creation tests run the real key derivation.
 
+#include "commands/command_fixture.hpp"
 #include "commands/errors.hpp"
 #include "commands/vault.hpp"
-#include "commands/vault_fixture.hpp"
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/totp.hpp"
@@ -24,11 +24,6 @@ using testing::test_now;
 database::MasterConfig stored_config(AppState& state) {
     auto db = state.db->lock();
     return database::load_master_config(*db).value();
-}
-
-std::string secret_in(const std::string& uri) {
-    const auto start = uri.find("secret=") + 7;
-    return uri.substr(start, uri.find('&', start) - start);
 }
 
 const std::string no_key_text =
@@ -66,7 +61,7 @@ TEST_F(VaultCreation, CreatesTheRowHoldsTheKeyAndSignInThenOpensIt) {
     EXPECT_TRUE(config.master_password_hash.starts_with("$argon2id$v=19$m=65536,t=3,p=4$"));
 
     // The key URI carries the secret that the stored sealed text opens to under the held key.
-    const std::string secret = secret_in(*uri);
+    const std::string secret = testing::secret_of_uri(*uri);
     EXPECT_EQ(*uri, "otpauth://totp/Brindlex:" + std::string(crypto::totp_account_label) +
                         "?secret=" + secret + "&issuer=Brindlex&digits=6&period=30");
     EXPECT_EQ(secret.size(), 32u);

@@ -10,7 +10,7 @@
 //   BRINDLEX_CRASH_KILLS  kills per case (default 6)
 //   BRINDLEX_CRASH_SEED   the drawn case's seed, to repeat a run
 
-#include "crypto/totp.hpp"
+#include "support/otp_codes.hpp"
 #include "support/temp_dir.hpp"
 #include "vault_model.hpp"
 #include "wire_host/host_process.hpp"
@@ -19,7 +19,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
@@ -103,10 +102,6 @@ private:
     std::vector<std::uint64_t> expected_;
 };
 
-std::string current_code(const std::string& secret) {
-    return crypto::totp_code_at(secret, static_cast<std::int64_t>(std::time(nullptr))).value_or("");
-}
-
 // The engine's own view of the file, through a connection of the test's while a host holds it open.
 void check_file(const std::filesystem::path& vault) {
     sqlite3* connection = nullptr;
@@ -168,13 +163,12 @@ void run_case(std::uint64_t seed, int kills) {
             const Reply created = driver.call("cmd_initialize_vault", {{"masterPassword", master_password}});
             ASSERT_TRUE(created.success) << created.value.dump();
             const std::string uri = created.value.get<std::string>();
-            const auto begin = uri.find("secret=") + 7;
-            secret = uri.substr(begin, uri.find('&', begin) - begin);
+            secret = testing::secret_of_uri(uri);
         } else {
             const Reply login = driver.call("cmd_login", {{"masterPassword", master_password}});
             ASSERT_TRUE(login.success && login.value == Json(true)) << login.value.dump();
         }
-        const Reply opened = driver.call("cmd_verify_login_otp", {{"code", current_code(secret)}});
+        const Reply opened = driver.call("cmd_verify_login_otp", {{"code", testing::current_code(secret)}});
         ASSERT_TRUE(opened.success) << opened.value.dump();
         const Reply collections = driver.call("cmd_get_all_collections");
         ASSERT_TRUE(collections.success) << collections.value.dump();

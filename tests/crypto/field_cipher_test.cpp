@@ -4,6 +4,7 @@
 #include "support/vault_key_bytes.hpp"
 #include "test_bytes.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 #include <type_traits>
@@ -198,6 +199,30 @@ TEST(FieldCipher, AnOpenerGivesWhatDecryptFieldGivesForEveryFieldInTurn) {
     crypto::FieldOpener kat_opener(key_from_hex(kat_key));
     EXPECT_EQ(open_with(kat_opener, kat_sealed), std::string(kat_plaintext));
     EXPECT_EQ(open_with(kat_opener, kat_sealed_empty), std::string());
+}
+
+// The opener deciphers into the text before the tag is checked, so a field whose tag fails has put
+// unauthenticated bytes there, over what the text held before (another field's secret, longer than
+// this one): none of it may stay anywhere in the text's storage.
+TEST(FieldCipher, AFieldThatFailsItsTagLeavesTheWholeTextZeroed) {
+    const VaultKey key = random_key();
+    auto sealed_bytes = crypto::base32_decode(encrypt_field("clave del banco 1234", key).value()).value();
+    sealed_bytes.back() ^= 0x01; // the tag's last byte: the text is still well-formed Base32
+    const std::string tampered = crypto::base32_encode(sealed_bytes);
+
+    std::string text = "la nota anterior, con otra clave secreta: Zq7-Mw2-Kp9-Xr4";
+    const char* const storage = text.data();
+    const std::size_t capacity = text.capacity();
+    ASSERT_GT(text.size(), sealed_bytes.size() - 28); // longer than the field: its tail is not overwritten
+
+    crypto::FieldOpener opener(key);
+    const auto opened = opener.open_into(tampered, text);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), CryptoError::decryption(std::string(crypto::cipher_failure_text)));
+    EXPECT_TRUE(text.empty());
+    ASSERT_EQ(text.data(), storage); // the same storage, so the bytes below are the ones it held
+    EXPECT_EQ(std::count(storage, storage + capacity, '\0'), static_cast<std::ptrdiff_t>(capacity))
+        << "bytes left in the text's storage: " << ::testing::PrintToString(std::string(storage, capacity));
 }
 
 TEST(FieldCipher, ErrorTexts) {

@@ -2,8 +2,8 @@
 // are left as they were and the connection goes on working.
 
 #include "database/operations.hpp"
+#include "database_fixture.hpp"
 #include "support/fixed_clock.hpp"
-#include "vault_fixture.hpp"
 
 #include <cstring>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "database/database.hpp"
 #include "database/operations.hpp"
-#include "vault_fixture.hpp"
+#include "database_fixture.hpp"
 
 #include <filesystem>
 #include <fstream>

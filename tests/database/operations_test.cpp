@@ -1,6 +1,6 @@
 #include "database/operations.hpp"
+#include "database_fixture.hpp"
 #include "support/fixed_clock.hpp"
-#include "vault_fixture.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "database/operations.hpp"
 #include "database/row_readers.hpp"
 #include "database/statement_texts.hpp"
-#include "vault_fixture.hpp"
+#include "database_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

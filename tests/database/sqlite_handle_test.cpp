@@ -1,5 +1,5 @@
 #include "database/sqlite_handle.hpp"
-#include "vault_fixture.hpp"
+#include "database_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

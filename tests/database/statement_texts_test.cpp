@@ -1,6 +1,6 @@
 #include "database/sqlite_handle.hpp"
 #include "database/statement_texts.hpp"
-#include "vault_fixture.hpp"
+#include "database_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

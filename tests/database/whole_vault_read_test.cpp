@@ -6,8 +6,8 @@
 
 #include "database/operations.hpp"
 #include "database/row_readers.hpp"
+#include "database_fixture.hpp"
 #include "support/file_reads.hpp"
-#include "vault_fixture.hpp"
 
 #include <cstdint>
 #include <fmt/format.h>

@@ -4,14 +4,13 @@
 // every form the program writes it (raw UTF-8, JSON-escaped, inside the JSON.parse literal, the
 // one-time-password secret as Base32 text, as its decoded bytes and inside the key URI).
 
-#include "base/clock.hpp"
 #include "channel/json_text.hpp"
 #include "crypto/base32.hpp"
 #include "crypto/field_cipher.hpp"
 #include "crypto/kdf.hpp"
-#include "crypto/totp.hpp"
 #include "database/database.hpp"
 #include "database/operations.hpp"
+#include "support/otp_codes.hpp"
 #include "support/temp_dir.hpp"
 #include "support/write_json.hpp"
 #include "wire_fixture.hpp"
@@ -186,10 +185,8 @@ TEST(WireHostMemory, KeepsNoPlainSecretAfterSignOut) {
             ask(host, page_message("cmd_initialize_vault", fmt::format(R"({{"masterPassword":{}}})",
                                                                        string_argument(master_password)))))
             .get<std::string>();
-    const auto secret_at = uri.find("secret=");
-    ASSERT_NE(secret_at, std::string::npos);
-    const std::string secret = uri.substr(secret_at + 7, uri.find('&', secret_at) - secret_at - 7);
-    const std::string code = crypto::totp_code_at(secret, base::now_unix_seconds()).value();
+    const std::string secret = secret_of_uri(uri);
+    const std::string code = current_code(secret);
 
     EXPECT_EQ(success_value(
                   ask(host, page_message("cmd_verify_otp_setup", fmt::format(R"({{"code":"{}"}})", code)))),

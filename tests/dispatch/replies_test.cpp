@@ -1,7 +1,6 @@
 // Replies as the page receives them: JSON forms, the JSON.parse form for long texts, texts as they are.
 
-#include "base/clock.hpp"
-#include "crypto/totp.hpp"
+#include "support/otp_codes.hpp"
 #include "support/write_json.hpp"
 #include "wire_fixture.hpp"
 
@@ -136,9 +135,7 @@ TEST_F(RepliesTest, CreatingAndSigningIntoAVaultThroughTheWire) {
     ASSERT_TRUE(created.success) << created.json_text;
     const std::string uri = created.value.get<std::string>();
     ASSERT_TRUE(uri.starts_with("otpauth://totp/Brindlex:")) << uri;
-    const auto secret_at = uri.find("secret=") + 7;
-    const std::string secret = uri.substr(secret_at, uri.find('&', secret_at) - secret_at);
-    const std::string code = crypto::totp_code_at(secret, base::now_unix_seconds()).value();
+    const std::string code = current_code(secret_of_uri(uri));
 
     EXPECT_EQ(call("cmd_verify_otp_setup", R"({"code":")" + code + R"("})").json_text, "true");
     EXPECT_EQ(call("cmd_has_vault").json_text, "true");

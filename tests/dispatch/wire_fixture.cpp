@@ -1,12 +1,7 @@
 #include "wire_fixture.hpp"
 
-#include "base/clock.hpp"
 #include "commands/app_state.hpp"
-#include "crypto/base32.hpp"
-#include "crypto/field_cipher.hpp"
-#include "crypto/random.hpp"
-#include "crypto/totp.hpp"
-#include "database/operations.hpp"
+#include "support/otp_codes.hpp"
 #include "support/write_json.hpp"
 #include "wire_host/reply_reader.hpp"
 
@@ -70,42 +65,18 @@ std::string WireTest::error_of(std::string_view cmd, std::string_view args) {
 }
 
 void WireTest::seed_vault() {
-    auto key_bytes = crypto::os_random_array<crypto::VaultKey::size>();
-    auto salt = crypto::os_random_array<32>();
-    if (!key_bytes || !salt) {
-        throw std::runtime_error("random source");
-    }
-    key_.emplace(*key_bytes);
-    otp_secret_ = crypto::generate_totp_secret();
-    auto sealed = crypto::encrypt_field(otp_secret_, *key_);
-    if (!sealed) {
-        throw std::runtime_error("seal");
-    }
-    const std::int64_t now = base::now_unix_seconds();
-    const database::MasterConfig config{
-        .id = 1,
-        .salt = crypto::base32_encode(*salt),
-        .iv = "",
-        .master_password_hash = "$argon2id$not-a-verifier",
-        .otp_secret_encrypted = std::move(*sealed),
-        .otp_backup_codes = "[]",
-        .created_at = now,
-        .updated_at = now,
-    };
     auto db = session_->state()->db->lock();
-    if (!database::save_master_config(*db, config)) {
-        throw std::runtime_error("save master config");
-    }
+    secrets_.emplace(testing::seed_vault(*db));
 }
 
 void WireTest::open_session() {
     seed_vault();
     {
         auto session = session_->state()->session->lock();
-        commands::hold_vault_key(*session, key_->copy());
+        commands::hold_vault_key(*session, secrets_->key.copy());
     }
-    const std::string code = crypto::totp_code_at(otp_secret_, base::now_unix_seconds()).value();
-    const PageReply reply = call("cmd_verify_login_otp", "{\"code\":\"" + code + "\"}");
+    const PageReply reply =
+        call("cmd_verify_login_otp", "{\"code\":\"" + current_code(secrets_->otp_secret) + "\"}");
     ASSERT_TRUE(reply.success) << reply.json_text;
     ASSERT_TRUE(reply.value.is_array());
 }

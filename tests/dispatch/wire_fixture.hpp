@@ -3,7 +3,7 @@
 // A vault in a temporary folder behind the real channel, driven with page messages.
 
 #include "channel/json.hpp"
-#include "crypto/vault_key.hpp"
+#include "support/seeded_vault.hpp"
 #include "support/temp_dir.hpp"
 #include "wire_host/wire_session.hpp"
 
@@ -48,9 +48,8 @@ protected:
     // The error text of a call that must fail.
     std::string error_of(std::string_view cmd, std::string_view args = "{}");
 
-    // Writes a vault (real secrets under a random key, no usable master password) without paying
-    // for key derivation; `open_session` also holds the key and opens the session through
-    // cmd_verify_login_otp with the current code.
+    // Seeds the vault (support/seeded_vault.hpp); `open_session` also holds the key and opens the
+    // session through cmd_verify_login_otp with the current code.
     void seed_vault();
     void open_session();
 
@@ -59,8 +58,7 @@ protected:
 
     TempDir dir_;
     std::optional<wire::WireSession> session_;
-    std::optional<crypto::VaultKey> key_;
-    std::string otp_secret_;
+    std::optional<VaultSecrets> secrets_;
 };
 
 } // namespace brindlex::testing

@@ -5,17 +5,10 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { By, Key, withApp } from './lib/app.mjs';
-import { seedVault, signIn, textOf, waitText } from './lib/vault.mjs';
-import { clickRow } from './lib/layout.mjs';
+import { By, Key, withApp, xtype } from './lib/app.mjs';
+import { seedVault, signIn, waitText } from './lib/vault.mjs';
+import { openEditForm } from './lib/layout.mjs';
 import { describeFocus, focusedIs } from './lib/a11y.mjs';
-
-async function openEditForm(app, service) {
-  await clickRow(app, service);
-  await app.waitUntil(async () => (await textOf(app, '.detail-hero h2')) === service, `detail of ${service}`);
-  await app.click('.detail-panel .edit-button');
-  await app.waitUntil(async () => (await app.value('#service')) === service, `the edit form of ${service}`);
-}
 
 test('after each action the focus stays where the work goes on, never on the body', { timeout: 6 * 60 * 1000 }, () =>
   withApp({ name: 'focus-after-actions' }, async (app) => {
@@ -47,10 +40,7 @@ test('after each action the focus stays where the work goes on, never on the bod
       await expect('.content-header .primary-button', 'Agregar', 'the add form cancelled');
 
       // Editing: the first field, then the saved row; cancelling: the panel's Editar.
-      await clickRow(app, 'Cuenta D');
-      await app.waitUntil(async () => (await textOf(app, '.detail-hero h2')) === 'Cuenta D', 'detail of Cuenta D');
-      await app.click('.detail-panel .edit-button');
-      await app.waitUntil(async () => (await app.value('#service')) === 'Cuenta D', 'the edit form');
+      await openEditForm(app, 'Cuenta D');
       await expect('#service', '', 'the edit form opened');
       await app.type('#service', 'Cuenta E');
       await app.clickButton('Actualizar');
@@ -99,4 +89,28 @@ test('after each action the focus stays where the work goes on, never on the bod
       console.log(`focus after each action:\n  ${seen.join('\n  ')}`);
     }
     assert.deepEqual(wrong, []);
+  }));
+
+// The list draws about 50 rows at once; the new row stands last, outside the drawn part.
+test('after an add in a list of 300 rows, the search field keeps every letter typed into it', { timeout: 6 * 60 * 1000 }, () =>
+  withApp({ name: 'focus-long-list' }, async (app) => {
+    const bulkRecord = (i) => ({ service: `Cuenta ${String(i).padStart(3, '0')}`, username: 'u', password: 'p', url: '', notes: '', collection: '' });
+    const uri = await seedVault(app, { bulk: 300, bulkRecord });
+    await signIn(app, uri);
+    await app.waitFor('.workspace .vault-row', { visible: true });
+    await app.click('.content-header .primary-button');
+    await app.waitFor('#service', { visible: true });
+    await app.type('#service', 'Nuevo Banco');
+    await app.clickButton('Guardar');
+    await focusedIs(app, '.vault-row', 'Nuevo Banco', 'after the add');
+
+    const search = 'input[aria-label="Buscar en tu bóveda"]';
+    await app.click(search);
+    await focusedIs(app, search, '', 'after a click on the search field');
+    // On the X keyboard, into whatever has the focus, as a user types.
+    await xtype('Nuevo');
+    await app.waitUntil(async () => (await app.value(search)).length >= 5 || (await app.script(() => document.activeElement?.tagName)) !== 'INPUT',
+      'the five letters typed', { timeout: 10000 }).catch(() => undefined);
+    assert.equal(await app.value(search), 'Nuevo');
+    await focusedIs(app, search, '', 'after typing');
   }));

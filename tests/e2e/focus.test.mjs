@@ -4,10 +4,9 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { By, Key, ensureDisplay, toolPath, withApp } from './lib/app.mjs';
+import { By, Key, withApp, xtype } from './lib/app.mjs';
 import { PASSWORD, SLOW, currentCode, ok, textOf } from './lib/vault.mjs';
-import { clickRow } from './lib/layout.mjs';
+import { openEditForm } from './lib/layout.mjs';
 
 /** What has the focus: its id, its name (label or text) and whether it lies in the dialog box. */
 const focused = (app) => app.script(() => {
@@ -21,7 +20,7 @@ const focused = (app) => app.script(() => {
 
 /** Types on the X keyboard, into whatever has the focus in the window: no click, no WebDriver. */
 async function typeOnKeyboard(app, css, text) {
-  execFileSync(toolPath('xtype', ['-lX11', '-lXtst']), ['Brindlex', text], { env: { ...process.env, DISPLAY: await ensureDisplay() } });
+  await xtype(text);
   await app.waitUntil(async () => (await app.value(css)) === text, `${JSON.stringify(text)} typed into ${css}`);
 }
 
@@ -83,12 +82,9 @@ async function enterAfterTabs(app, tabs) {
 /** A press on the layer beside the box, near the window's corner. */
 const pressBeside = (app) => app.driver.actions().move({ x: 8, y: 8 }).press().release().perform();
 
-async function openEditForm(app, service) {
-  await clickRow(app, service);
-  await app.waitUntil(async () => (await textOf(app, '.detail-hero h2')) === service, `detail of ${service}`);
-  await app.click('.detail-panel .edit-button');
-  await app.waitUntil(async () => (await app.value('#service')) === service, `the edit form of ${service}`);
-  // Typed but never saved: a submission behind the dialog would store it.
+/** The edit form of `service`, its name changed but not saved: a submission behind the dialog would store it. */
+async function openChangedEditForm(app, service) {
+  await openEditForm(app, service);
   await app.type('#service', `${service} cambiado`);
 }
 
@@ -134,7 +130,7 @@ test('first fields take the focus; dialogs keep the keyboard and the pointer and
     await app.waitFor('.workspace .vault-row', { ...SLOW, visible: true });
 
     // "Eliminar Credencial" over the edit form.
-    await openEditForm(app, 'Cuenta 1');
+    await openChangedEditForm(app, 'Cuenta 1');
     await app.click('.form-actions .btn-danger');
     await app.waitFor('.modal', { visible: true });
     const box = await app.script(() => {
@@ -164,7 +160,7 @@ test('first fields take the focus; dialogs keep the keyboard and the pointer and
         await app.waitFor('.workspace .vault-row', { visible: true });
         editing += 1;
         assert.deepEqual(await stored(app), services.slice(editing), `Enter after ${tabs} Tabs deleted`);
-        await openEditForm(app, services[editing]);
+        await openChangedEditForm(app, services[editing]);
         await app.find('.form-actions .btn-danger').then((button) => app.script((b) => b.focus(), button));
       } else {
         assert.equal(await app.value('#service'), `${services[editing]} cambiado`, `Enter after ${tabs} Tabs`);

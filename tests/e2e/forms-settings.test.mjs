@@ -3,8 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { Key, totp, withApp } from './lib/app.mjs';
-import { signIn, waitForSignIn } from './lib/vault.mjs';
+import { Key, withApp } from './lib/app.mjs';
+import { currentCode, signIn, textOf, waitForSignIn } from './lib/vault.mjs';
+import { clickRow } from './lib/layout.mjs';
 
 const MASTER = 'Maestra#Segura2024';
 const SLOW = { timeout: 60000 };
@@ -20,7 +21,7 @@ async function createVault(app) {
   await app.waitFor('.otp-secret', SLOW);
   const secret = await app.script("return document.querySelector('.otp-secret').textContent");
   assert.match(secret, /^[A-Z2-7]+$/);
-  await app.type('#otpCode', totp(secret));
+  await app.type('#otpCode', await currentCode(secret));
   await app.clickButton('Verificar y Completar');
   return secret;
 }
@@ -32,18 +33,6 @@ async function rows(app) {
   return app.script(`return [...document.querySelectorAll('.vault-row')].map((row) => [
     row.querySelector('.item-info strong').textContent,
     row.querySelector('.item-info span').textContent])`);
-}
-
-/** The text of the first match, whether or not it is scrolled into view. */
-async function textOf(app, css) {
-  return app.script('const e = document.querySelector(arguments[0]); return e ? e.textContent : null', css);
-}
-
-async function clickRow(app, service) {
-  const index = (await rows(app)).findIndex(([name]) => name === service);
-  assert.notEqual(index, -1, `no row for ${service}`);
-  await app.click((await app.findAll('.vault-row'))[index]);
-  await app.waitUntil(async () => (await app.text('.detail-hero h2')) === service, `detail of ${service}`);
 }
 
 /** The session's records as the native side holds them, without the times. */

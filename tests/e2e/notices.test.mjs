@@ -5,28 +5,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { withApp } from './lib/app.mjs';
-import { PASSWORD, SLOW, currentCode, ok, waitText } from './lib/vault.mjs';
+import { PASSWORD, SLOW, ok, waitText, wrongThenRightCode } from './lib/vault.mjs';
 import { clickRow } from './lib/layout.mjs';
 import { noteNotice, unannounced } from './lib/a11y.mjs';
 
 const MESSAGE = '.error-message';
 
-/** Six digits that differ from the right code. */
-const wrongCode = (right) => String((Number(right) + 500000) % 1000000).padStart(6, '0');
-
 /** Clicks `css` once it is scrolled to the middle of its column (a long form ends below the fold). */
 async function clickInView(app, css) {
   await app.script((selector) => document.querySelector(selector).scrollIntoView({ block: 'center' }), css);
   await app.click(css);
-}
-
-/** A code step: a wrong code and its notice, then the right code. */
-async function wrongThenRightCode(app, secret, button, seen) {
-  await app.type('#otpCode', wrongCode(await currentCode(secret)));
-  await app.clickButton(button);
-  await noteNotice(app, MESSAGE, 'Código OTP inválido', seen);
-  await app.type('#otpCode', await currentCode(secret));
-  await app.clickButton(button);
 }
 
 async function submitPasswords(app, password, confirmation) {
@@ -58,7 +46,7 @@ test('each notice of the screens and forms stands in a live region', { timeout: 
       await app.type('#otpCode', '12345');
       await app.clickButton('Verificar y Completar');
       await noteNotice(app, MESSAGE, 'El código OTP debe tener 6 dígitos', seen);
-      await wrongThenRightCode(app, secret, 'Verificar y Completar', seen);
+      await wrongThenRightCode(app, secret, 'Verificar y Completar', () => noteNotice(app, MESSAGE, 'Código OTP inválido', seen));
 
       // Sign-in: the password's form, a wrong password, a wrong code.
       await app.waitFor('.login-card:not(.setup-card)', { ...SLOW, visible: true });
@@ -72,7 +60,7 @@ test('each notice of the screens and forms stands in a live region', { timeout: 
       await app.type('#masterPassword', PASSWORD);
       await app.clickButton('Ingresar');
       await app.waitFor('.otp-step', { ...SLOW, visible: true });
-      await wrongThenRightCode(app, secret, 'Verificar OTP', seen);
+      await wrongThenRightCode(app, secret, 'Verificar OTP', () => noteNotice(app, MESSAGE, 'Código OTP inválido', seen));
       await app.waitFor('.workspace', { ...SLOW, visible: true });
 
       // The add form: a service of blanks, then a service name the vault holds already.

@@ -10,15 +10,11 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { binaries, childProcesses, ensureDisplay, listWindows, removeRoot, runProgram } from './lib/app.mjs';
+import { binaries, childProcesses, ensureDisplay, failureReport, listWindows, removeRoot, runProgram } from './lib/app.mjs';
 
 const { shipped, e2e } = binaries();
 
 const octal = (mode) => (mode & 0o7777).toString(8).padStart(4, '0');
-
-function failureReport(result) {
-  return `exit ${result.code} (signal ${result.signal})\nstderr:\n${result.stderr}\nstdout:\n${result.stdout}`;
-}
 
 async function waitUntil(fn, what, timeout = 15000) {
   const end = Date.now() + timeout;

@@ -5,8 +5,8 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { setTimeout as sleep } from 'node:timers/promises';
-import { totp, withApp } from './lib/app.mjs';
+import { withApp } from './lib/app.mjs';
+import { wrongThenRightCode } from './lib/vault.mjs';
 
 const PASSWORD = 'Secreta#2024x';
 // Key derivation holds the window for a while on a loaded machine.
@@ -14,23 +14,6 @@ const SLOW = { timeout: 60000 };
 
 const setupCard = '.login-container .login-card.setup-card';
 const loginCard = '.login-container .login-card:not(.setup-card)';
-
-/** A code for the current step, taken far enough from its end that the check still sees it. */
-async function currentCode(secret) {
-  const intoStep = (Date.now() / 1000) % 30;
-  if (intoStep > 25) await sleep((30 - intoStep + 0.5) * 1000);
-  return totp(secret);
-}
-
-/** Six digits that match none of the steps the check accepts now or shortly. */
-function wrongCode(secret) {
-  const now = Date.now() / 1000;
-  const near = new Set([-60, -30, 0, 30, 60].map((d) => totp(secret, { time: now + d })));
-  for (let n = 123456; ; n = (n + 111111) % 1000000) {
-    const code = String(n).padStart(6, '0');
-    if (!near.has(code)) return code;
-  }
-}
 
 /** The window fills the view and no more: the page never scrolls and the status bar ends at the bottom. */
 async function statusBarOnScreen(app) {
@@ -48,16 +31,11 @@ async function messageIs(app, text) {
   assert.equal(await app.text('.error-message'), text);
 }
 
-/** On a code step: a wrong code is refused with the screen's message, then the right one is sent. */
-async function wrongThenRightCode(app, secret, button, shot) {
-  await app.type('#otpCode', wrongCode(secret));
-  await app.clickButton(button);
+/** A wrong code's refusal: the screen's message, and a picture of it. */
+const refusedWith = (app, shot) => async () => {
   await messageIs(app, 'Código OTP inválido');
   await app.screenshot(shot);
-
-  await app.type('#otpCode', await currentCode(secret));
-  await app.clickButton(button);
-}
+};
 
 test('first start, enrolment, sign-in, reload and restart', { timeout: 10 * 60 * 1000 }, () =>
   withApp({ name: 'setup-login' }, async (app) => {
@@ -104,7 +82,7 @@ test('first start, enrolment, sign-in, reload and restart', { timeout: 10 * 60 *
     assert.equal(await app.value('#otpCode'), '123456');
 
     // 4. A wrong code, then the right one: the sign-in screen follows.
-    await wrongThenRightCode(app, secret, 'Verificar y Completar', 'verify-wrong-code');
+    await wrongThenRightCode(app, secret, 'Verificar y Completar', refusedWith(app, 'verify-wrong-code'));
     await app.waitFor(loginCard, { ...SLOW, visible: true });
     assert.equal(await app.text('.login-header h1'), 'Brindlex');
     await statusBarOnScreen(app);
@@ -124,7 +102,7 @@ test('first start, enrolment, sign-in, reload and restart', { timeout: 10 * 60 *
     assert.equal(await app.exists('.error-message'), false);
     await app.screenshot('login-code-step');
 
-    await wrongThenRightCode(app, secret, 'Verificar OTP', 'login-wrong-code');
+    await wrongThenRightCode(app, secret, 'Verificar OTP', refusedWith(app, 'login-wrong-code'));
     await app.waitFor('.workspace', { ...SLOW, visible: true });
     await app.waitForText('.statusbar', 'Bóveda desbloqueada');
     assert.equal(await app.exists('.login-card'), false);

@@ -4,24 +4,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { chmodSync, chownSync, existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Builder, Capabilities } from 'selenium-webdriver';
-import { binaries, childProcesses, ensureDisplay, removeRoot, runProgram, windowMapped, xhelper } from './lib/app.mjs';
+import { binaries, childProcesses, ensureDisplay, failureReport, freePort, removeRoot, runProgram, windowMapped, xhelper } from './lib/app.mjs';
 
 const { shipped, e2e } = binaries();
-
-function failureReport(result) {
-  return `exit ${result.code} (signal ${result.signal})\nstderr:\n${result.stderr}\nstdout:\n${result.stdout}`;
-}
-
-async function freePort() {
-  return new Promise((resolve) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => { const { port } = server.address(); server.close(() => resolve(port)); });
-  });
-}
 
 // Each case plants something in the temporary folders, then expects exit 101, the message (with its
 // cause after ": " where there is one) and the source position of the failing step.

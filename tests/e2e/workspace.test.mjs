@@ -1,19 +1,17 @@
 // The workspace in the real window: a vault seeded through the page's own command channel, then the
 // user's road through it with real WebDriver clicks and typing — filters, search, the detail panel's
 // reveal and copy, favourites, a collection made, assigned and deleted, the security centre checked
-// against figures computed here, the dark theme and the narrow layout — and, with 10,000 credentials,
-// the two timings of the page (sign-in reply to painted workspace, keystroke to repaint).
+// against figures computed here, the dark theme and the narrow layout — and a vault of 10,000
+// credentials searched key by key. (The page's timings with such a vault are measured in
+// bench/window/frames.mjs.)
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key, withApp } from './lib/app.mjs';
-import { PASSWORD, SLOW, currentCode, ok, seedVault, signIn, textOf, waitText } from './lib/vault.mjs';
+import { SLOW, ok, seedVault, signIn, textOf, waitText } from './lib/vault.mjs';
+import { clickNav, clickRow } from './lib/layout.mjs';
 
 const DAY = 86400;
-// BRINDLEX_E2E_VERBOSE=1 prints each step as it starts.
-const step = (text) => {
-  if (process.env.BRINDLEX_E2E_VERBOSE) console.log(`# ${new Date().toISOString().slice(11, 23)} ${text}`);
-};
 
 const SEED_COLLECTIONS = [
   { name: 'Trabajo', color: 'blue' },
@@ -58,34 +56,6 @@ function bulkRecord(i) {
   };
 }
 
-/** Starts the page's own clocks for the sign-in reply and the first frame of the workspace. */
-async function watchSignIn(app) {
-  await app.script(() => {
-    const perf = (window.__bxPerf = { keys: [] });
-    const define = Object.defineProperty;
-    // The list arrives as the argument of a one-shot page function; note when it is called.
-    Object.defineProperty = function (target, name, descriptor) {
-      if (target === window && typeof name === 'string' && /^_\d+$/.test(name) && descriptor && typeof descriptor.value === 'function') {
-        const fn = descriptor.value;
-        descriptor = Object.assign({}, descriptor, {
-          value(value) {
-            if (Array.isArray(value) && perf.replyAt === undefined) perf.replyAt = performance.now();
-            return fn.apply(this, arguments);
-          },
-        });
-      }
-      return define.call(Object, target, name, descriptor);
-    };
-    const observer = new MutationObserver(() => {
-      if (!document.querySelector('.workspace .item-list, .workspace .empty-state')) return;
-      observer.disconnect();
-      perf.domAt = performance.now();
-      requestAnimationFrame(() => { perf.frameAt = performance.now(); });
-    });
-    observer.observe(document.body, { childList: true, subtree: true });
-  });
-}
-
 const rowNames = (app) =>
   app.script(() => [...document.querySelectorAll('.vault-row .item-info strong')].map((e) => e.textContent));
 
@@ -102,26 +72,12 @@ const navCount = (app, label) =>
     return item && item.querySelector('small') ? item.querySelector('small').textContent : null;
   }, label);
 
-async function clickNav(app, label) {
-  for (const item of await app.findAll('.sidebar .nav-list .nav-item')) {
-    if ((await item.getAttribute('textContent')).startsWith(label)) return item.click();
-  }
-  throw new Error(`no navigation entry ${label}`);
-}
-
 async function collectionRow(app, name) {
   for (const row of await app.findAll('.sidebar .collection-row')) {
     const label = await row.findElement(By.css('.collection span:not(.collection-dot)')).getAttribute('textContent');
     if (label === name) return row;
   }
   return null;
-}
-
-async function clickRow(app, service) {
-  for (const row of await app.findAll('.vault-row')) {
-    if ((await row.findElement(By.css('.item-info strong')).getAttribute('textContent')) === service) return row.click();
-  }
-  throw new Error(`no row ${service}`);
 }
 
 async function detailTitle(app) {
@@ -151,143 +107,143 @@ function expectedSecurity(records, now = Date.now() / 1000) {
   };
 }
 
-test('the workspace walk in the real window', { timeout: 10 * 60 * 1000 }, () =>
+test('the workspace walk in the real window', { timeout: 10 * 60 * 1000 }, (t) =>
   withApp({ name: 'workspace' }, async (app) => {
     traceSlowCalls(app);
-    step('seed');
     const uri = await seedVault(app, { records: SEED, collections: SEED_COLLECTIONS });
-    step('sign in');
     await signIn(app, uri);
-
-    // 1. Every credential in the order the session holds them (service order), counts in the sidebar.
-    step('1');
+    // Each step is a subtest, so a failure names its step; the later steps still run, on the
+    // window as the failed one left it.
+    const step = (name, body) => t.test(name, { timeout: 3 * 60 * 1000 }, body);
     const all = ['Banco Nación', 'Correo', 'GitHub', 'Netflix', 'Wiki'];
-    await rowsAre(app, all, 'the seeded rows');
-    assert.equal(await navCount(app, 'Todos'), '5');
-    assert.equal(await navCount(app, 'Favoritos'), '2');
-    await app.waitUntil(async () => (await collectionRow(app, 'Finanzas')) !== null, 'the collections');
-    assert.equal(await detailTitle(app), 'Banco Nación');
-    await app.screenshot('workspace');
 
-    // 2. Favourites, then a collection.
-    step('2');
-    await clickNav(app, 'Favoritos');
-    await rowsAre(app, ['GitHub', 'Netflix'], 'the favourites');
-    assert.equal(await textOf(app, '.content-header h1'), 'Favoritos');
-    await app.screenshot('favorites');
+    await step('1. every credential in the order the session holds them, the counts in the sidebar', async () => {
+      await rowsAre(app, all, 'the seeded rows');
+      assert.equal(await navCount(app, 'Todos'), '5');
+      assert.equal(await navCount(app, 'Favoritos'), '2');
+      await app.waitUntil(async () => (await collectionRow(app, 'Finanzas')) !== null, 'the collections');
+      assert.equal(await detailTitle(app), 'Banco Nación');
+      await app.screenshot('workspace');
+    });
 
-    await (await collectionRow(app, 'Trabajo')).findElement(By.css('.collection')).click();
-    await rowsAre(app, ['Correo', 'GitHub'], 'the collection Trabajo');
-    assert.equal(await textOf(app, '.content-header h1'), 'Trabajo');
-    assert.equal(await textOf(app, '.content-header .subtitle'), '2 credenciales en esta colección');
-    await app.screenshot('collection');
+    await step('2. the favourites, then a collection', async () => {
+      await clickNav(app, 'Favoritos');
+      await rowsAre(app, ['GitHub', 'Netflix'], 'the favourites');
+      assert.equal(await textOf(app, '.content-header h1'), 'Favoritos');
+      await app.screenshot('favorites');
 
-    // 3. Search over service, user name and address; the notes are not searched.
-    step('3');
-    await clickNav(app, 'Todos');
-    const search = await app.find('input[aria-label="Buscar en tu bóveda"]');
-    await app.type(search, 'banco');
-    await rowsAre(app, ['Banco Nación'], 'a search by service');
-    await app.type(search, 'FAMILIA');
-    await rowsAre(app, ['Netflix'], 'a search by user name');
-    await app.type(search, 'wiki.example');
-    await rowsAre(app, ['Wiki'], 'a search by address');
-    await app.type(search, 'zafiro');
-    await waitText(app, '.content-area .empty-state h2', 'No hay credenciales');
-    assert.deepEqual(await rowNames(app), []);
-    assert.equal(await app.exists('.detail-panel .detail-hero'), false);
-    await app.screenshot('search-notes-not-searched');
-    await app.type(search, `${Key.CONTROL}a${Key.NULL}${Key.BACK_SPACE}`, { clear: false });
-    await rowsAre(app, all, 'the list after clearing the search');
+      await (await collectionRow(app, 'Trabajo')).findElement(By.css('.collection')).click();
+      await rowsAre(app, ['Correo', 'GitHub'], 'the collection Trabajo');
+      assert.equal(await textOf(app, '.content-header h1'), 'Trabajo');
+      assert.equal(await textOf(app, '.content-header .subtitle'), '2 credenciales en esta colección');
+      await app.screenshot('collection');
+    });
 
-    // 4. Select a row; reveal the password and see it masked again after its ten seconds.
-    step('4');
-    await clickRow(app, 'Banco Nación');
-    await app.waitUntil(async () => (await detailTitle(app)) === 'Banco Nación', 'the detail panel');
-    assert.equal(await textOf(app, '.detail-panel .password-masked'), '••••••••••••');
-    const revealedAt = Date.now();
-    await app.click('.detail-panel button[title="Mostrar"]');
-    await app.waitFor('.detail-panel button[title="Ocultar"]');
-    assert.equal(await app.exists('.detail-panel .password-masked'), false);
-    await waitText(app, '.detail-panel .field-content strong', '1234');
-    await app.screenshot('password-revealed');
-    await app.waitFor('.detail-panel .password-masked', { timeout: 20000 });
-    const maskedAfter = Date.now() - revealedAt;
-    assert.ok(maskedAfter >= 9000, `masked again after ${maskedAfter} ms`);
+    await step('3. a search over service, user name and address; the notes are not searched', async () => {
+      await clickNav(app, 'Todos');
+      const search = await app.find('input[aria-label="Buscar en tu bóveda"]');
+      await app.type(search, 'banco');
+      await rowsAre(app, ['Banco Nación'], 'a search by service');
+      await app.type(search, 'FAMILIA');
+      await rowsAre(app, ['Netflix'], 'a search by user name');
+      await app.type(search, 'wiki.example');
+      await rowsAre(app, ['Wiki'], 'a search by address');
+      await app.type(search, 'zafiro');
+      await waitText(app, '.content-area .empty-state h2', 'No hay credenciales');
+      assert.deepEqual(await rowNames(app), []);
+      assert.equal(await app.exists('.detail-panel .detail-hero'), false);
+      await app.screenshot('search-notes-not-searched');
+      await app.type(search, `${Key.CONTROL}a${Key.NULL}${Key.BACK_SPACE}`, { clear: false });
+      await rowsAre(app, all, 'the list after clearing the search');
+    });
 
-    // 5. Copy the user name and read it back from the clipboard.
-    step('5');
-    await app.click('.detail-panel button[title="Copiar usuario"]');
-    await waitText(app, '.copy-toast', 'Copiado');
-    await app.screenshot('copied');
-    assert.equal(await readClipboard(app), 'titular');
-    await app.waitGone('.copy-toast', { timeout: 5000 });
+    await step('4. a row chosen; its password revealed, and masked again after its ten seconds', async () => {
+      await clickRow(app, 'Banco Nación');
+      await app.waitUntil(async () => (await detailTitle(app)) === 'Banco Nación', 'the detail panel');
+      assert.equal(await textOf(app, '.detail-panel .password-masked'), '••••••••••••');
+      const revealedAt = Date.now();
+      await app.click('.detail-panel button[title="Mostrar"]');
+      await app.waitFor('.detail-panel button[title="Ocultar"]');
+      assert.equal(await app.exists('.detail-panel .password-masked'), false);
+      await waitText(app, '.detail-panel .field-content strong', '1234');
+      await app.screenshot('password-revealed');
+      await app.waitFor('.detail-panel .password-masked', { timeout: 20000 });
+      const maskedAfter = Date.now() - revealedAt;
+      assert.ok(maskedAfter >= 9000, `masked again after ${maskedAfter} ms`);
+    });
 
-    // 6. A favourite more: the count follows.
-    step('6');
-    await app.clickButton('Agregar a favoritos');
-    await waitText(app, '.detail-panel .favorite-button.active', 'Quitar de favoritos');
-    await app.waitUntil(async () => (await navCount(app, 'Favoritos')) === '3', 'three favourites');
+    await step('5. the user name copied and read back from the clipboard', async () => {
+      await app.click('.detail-panel button[title="Copiar usuario"]');
+      await waitText(app, '.copy-toast', 'Copiado');
+      await app.screenshot('copied');
+      assert.equal(await readClipboard(app), 'titular');
+      await app.waitGone('.copy-toast', { timeout: 5000 });
+    });
 
-    // 7. A new collection from the sidebar, assigned in the picker, then deleted after the question.
-    step('7');
-    await app.click('.sidebar button[aria-label="Agregar colección"]');
-    const nameField = await app.find('.new-collection-sidebar input');
-    assert.equal(await app.script(() => document.activeElement === document.querySelector('.new-collection-sidebar input')), true);
-    await nameField.sendKeys('  Viajes  ', Key.ENTER);
-    await app.waitGone('.new-collection-sidebar input');
-    await app.waitUntil(async () => (await collectionRow(app, 'Viajes')) !== null, 'the new collection');
+    await step('6. a favourite more: the count follows', async () => {
+      await app.clickButton('Agregar a favoritos');
+      await waitText(app, '.detail-panel .favorite-button.active', 'Quitar de favoritos');
+      await app.waitUntil(async () => (await navCount(app, 'Favoritos')) === '3', 'three favourites');
+    });
 
-    await clickRow(app, 'Wiki');
-    await app.waitUntil(async () => (await detailTitle(app)) === 'Wiki', 'Wiki in the panel');
-    for (const option of await app.findAll('.detail-panel .collection-option')) {
-      if ((await option.getAttribute('textContent')) === 'Viajes') await option.click();
-    }
-    await waitText(app, '.detail-panel .collection-option.active', 'Viajes');
-    await app.waitUntil(async () => (await (await collectionRow(app, 'Viajes')).findElement(By.css('small')).getAttribute('textContent')) === '1', 'Viajes counts one');
-    await app.screenshot('collection-assigned');
+    await step('7. a new collection from the sidebar, assigned in the picker, then deleted after the question', async () => {
+      await app.click('.sidebar button[aria-label="Agregar colección"]');
+      const nameField = await app.find('.new-collection-sidebar input');
+      assert.equal(await app.script(() => document.activeElement === document.querySelector('.new-collection-sidebar input')), true);
+      await nameField.sendKeys('  Viajes  ', Key.ENTER);
+      await app.waitGone('.new-collection-sidebar input');
+      await app.waitUntil(async () => (await collectionRow(app, 'Viajes')) !== null, 'the new collection');
 
-    const binOf = async (name) => {
-      const row = await collectionRow(app, name);
-      // The bin shows on hover.
-      await app.driver.actions().move({ origin: row }).perform();
-      return row.findElement(By.css('.collection-delete'));
-    };
-    await (await binOf('Viajes')).click();
-    await waitText(app, '.modal', '¿Eliminar colección "Viajes"? Las credenciales no se eliminan.');
-    await app.screenshot('delete-collection-question');
-    await app.click('.modal .btn-secondary');
-    await app.waitGone('.modal');
-    assert.notEqual(await collectionRow(app, 'Viajes'), null);
+      await clickRow(app, 'Wiki');
+      await app.waitUntil(async () => (await detailTitle(app)) === 'Wiki', 'Wiki in the panel');
+      for (const option of await app.findAll('.detail-panel .collection-option')) {
+        if ((await option.getAttribute('textContent')) === 'Viajes') await option.click();
+      }
+      await waitText(app, '.detail-panel .collection-option.active', 'Viajes');
+      await app.waitUntil(async () => (await (await collectionRow(app, 'Viajes')).findElement(By.css('small')).getAttribute('textContent')) === '1', 'Viajes counts one');
+      await app.screenshot('collection-assigned');
 
-    await (await binOf('Viajes')).click();
-    await app.waitFor('.modal .btn-danger');
-    await app.click('.modal .btn-danger');
-    await app.waitGone('.modal');
-    await app.waitUntil(async () => (await collectionRow(app, 'Viajes')) === null, 'Viajes deleted');
-    // The records keep the deleted name until the list is loaded again: the picker marks nothing.
-    assert.equal(await app.exists('.detail-panel .collection-option.active'), false);
+      const binOf = async (name) => {
+        const row = await collectionRow(app, name);
+        // The bin shows on hover.
+        await app.driver.actions().move({ origin: row }).perform();
+        return row.findElement(By.css('.collection-delete'));
+      };
+      await (await binOf('Viajes')).click();
+      await waitText(app, '.modal', '¿Eliminar colección "Viajes"? Las credenciales no se eliminan.');
+      await app.screenshot('delete-collection-question');
+      await app.click('.modal .btn-secondary');
+      await app.waitGone('.modal');
+      assert.notEqual(await collectionRow(app, 'Viajes'), null);
 
-    // 8. The security centre, against the figures computed from the records the page now holds.
-    step('8');
-    const records = (await ok(app, 'cmd_get_credentials', {})).map((r) => ({
-      ...r,
-      // The page still carries the deleted collection's name for Wiki.
-      collection: r.service === 'Wiki' ? 'Viajes' : r.collection,
-    }));
-    const expected = expectedSecurity(records);
-    await clickNav(app, 'Centro de Seguridad');
-    await app.waitFor('.security-center', { visible: true });
-    assert.equal(await textOf(app, '.score-number'), String(expected.score));
-    assert.equal(await textOf(app, '.score-label'), expected.label);
-    const cards = await app.script(() =>
-      Object.fromEntries([...document.querySelectorAll('.security-card')].map((c) => [c.querySelector('.card-label').textContent, c.querySelector('.card-value').textContent])),
-    );
-    assert.deepEqual(cards, {
-      Credenciales: String(expected.total),
-      'Contraseñas únicas': String(expected.unique),
-      'Contraseñas reusadas': String(expected.reused),
-      Colecciones: String(expected.collections),
+      await (await binOf('Viajes')).click();
+      await app.waitFor('.modal .btn-danger');
+      await app.click('.modal .btn-danger');
+      await app.waitGone('.modal');
+      await app.waitUntil(async () => (await collectionRow(app, 'Viajes')) === null, 'Viajes deleted');
+      // The records keep the deleted name until the list is loaded again: the picker marks nothing.
+      assert.equal(await app.exists('.detail-panel .collection-option.active'), false);
+    });
+
+    await step('8. the security centre, against the figures computed from the records the page holds', async () => {
+      const records = (await ok(app, 'cmd_get_credentials', {})).map((r) => ({
+        ...r,
+        // The page still carries the deleted collection's name for Wiki.
+        collection: r.service === 'Wiki' ? 'Viajes' : r.collection,
+      }));
+      const expected = expectedSecurity(records);
+      await clickNav(app, 'Centro de Seguridad');
+      await app.waitFor('.security-center', { visible: true });
+      assert.equal(await textOf(app, '.score-number'), String(expected.score));
+      assert.equal(await textOf(app, '.score-label'), expected.label);
+      const cards = await app.script(() =>
+        Object.fromEntries([...document.querySelectorAll('.security-card')].map((c) => [c.querySelector('.card-label').textContent, c.querySelector('.card-value').textContent])),
+      );
+      assert.deepEqual(cards, {
+        Credenciales: String(expected.total),
+        'Contraseñas únicas': String(expected.unique),
+        'Contraseñas reusadas': String(expected.reused),
+        Colecciones: String(expected.collections),
     });
     const strength = await app.script(() => [...document.querySelectorAll('.strength-count')].map((e) => e.textContent));
     assert.deepEqual(strength, [String(expected.strong), '0', String(expected.weak)]);
@@ -304,32 +260,33 @@ test('the workspace walk in the real window', { timeout: 10 * 60 * 1000 }, () =>
     }, expected.score >= 70 ? '--color-success' : expected.score >= 40 ? '--color-warning' : '--color-danger');
     assert.equal(scoreColour, themeColour);
     await app.screenshot('security-centre');
+    });
 
-    // 9. The dark theme, chosen on the settings page, changes the backdrop.
-    step('9');
-    await app.click('.sidebar .sidebar-bottom .nav-item');
-    await app.waitFor('.settings-page', { visible: true });
-    await app.clickButton('Oscuro');
-    await app.waitUntil(async () => (await app.script(() => document.documentElement.getAttribute('data-theme'))) === 'dark', 'the dark theme');
-    await app.click('.settings-header .icon-button');
-    await app.waitFor('.workspace', { visible: true });
-    const backdrop = await app.script(() => ({
-      // Without compositing the backdrop's gradients are painted by its before-layer.
-      shell: ['', '::before'].map((layer) => getComputedStyle(document.querySelector('.desktop-shell'), layer || null).backgroundImage).join(' '),
-      discOne: getComputedStyle(document.querySelector('.ambient-one')).backgroundColor,
-      discTwo: getComputedStyle(document.querySelector('.ambient-two')).backgroundColor,
-      page: getComputedStyle(document.body).backgroundColor,
-    }));
-    assert.match(backdrop.shell, /rgb\(15, 17, 23\)/);
-    assert.match(backdrop.shell, /rgb\(21, 24, 34\)/);
-    assert.equal(backdrop.discOne, 'rgb(42, 90, 154)');
-    assert.equal(backdrop.discTwo, 'rgb(106, 58, 154)');
-    assert.equal(backdrop.page, 'rgb(15, 17, 23)');
-    await app.screenshot('dark-workspace');
-    await clickNav(app, 'Centro de Seguridad');
-    await app.waitFor('.security-center', { visible: true });
-    await app.screenshot('dark-security-centre');
-    await clickNav(app, 'Todos');
+    await step('9. the dark theme, chosen on the settings page, changes the backdrop', async () => {
+      await app.click('.sidebar .sidebar-bottom .nav-item');
+      await app.waitFor('.settings-page', { visible: true });
+      await app.clickButton('Oscuro');
+      await app.waitUntil(async () => (await app.script(() => document.documentElement.getAttribute('data-theme'))) === 'dark', 'the dark theme');
+      await app.click('.settings-header .icon-button');
+      await app.waitFor('.workspace', { visible: true });
+      const backdrop = await app.script(() => ({
+        // Without compositing the backdrop's gradients are painted by its before-layer.
+        shell: ['', '::before'].map((layer) => getComputedStyle(document.querySelector('.desktop-shell'), layer || null).backgroundImage).join(' '),
+        discOne: getComputedStyle(document.querySelector('.ambient-one')).backgroundColor,
+        discTwo: getComputedStyle(document.querySelector('.ambient-two')).backgroundColor,
+        page: getComputedStyle(document.body).backgroundColor,
+      }));
+      assert.match(backdrop.shell, /rgb\(15, 17, 23\)/);
+      assert.match(backdrop.shell, /rgb\(21, 24, 34\)/);
+      assert.equal(backdrop.discOne, 'rgb(42, 90, 154)');
+      assert.equal(backdrop.discTwo, 'rgb(106, 58, 154)');
+      assert.equal(backdrop.page, 'rgb(15, 17, 23)');
+      await app.screenshot('dark-workspace');
+      await clickNav(app, 'Centro de Seguridad');
+      await app.waitFor('.security-center', { visible: true });
+      await app.screenshot('dark-security-centre');
+      await clickNav(app, 'Todos');
+    });
   }));
 
 /** Reads the clipboard through the page, from a click so the read counts as the user's. */
@@ -405,50 +362,52 @@ test('the narrow layout at 640 px of page width', { timeout: 5 * 60 * 1000 }, (t
     await app.waitGone('.detail-panel.mobile-open');
   }));
 
-test('timings with 10,000 credentials', { timeout: 20 * 60 * 1000 }, () =>
-  withApp({ name: 'workspace-10000' }, async (app) => {
-    const count = Number(process.env.BRINDLEX_E2E_PERF_COUNT || 10000);
-    const seedStart = Date.now();
-    const uri = await seedVault(app, { records: [], collections: SEED_COLLECTIONS, bulk: count, bulkRecord });
-    const seedMs = Date.now() - seedStart;
+test('a view shorter than 560 px at full width: the window keeps 560 px, the page scrolls', { timeout: 3 * 60 * 1000 }, (t) =>
+  // Narrow layouts (900 px and less) let the window follow the view instead.
+  withApp({ name: 'workspace-short', env: { BRINDLEX_E2E_MIN_SIZE: '600x500' } }, async (app) => {
+    await app.waitFor('.statusbar', { ...SLOW, visible: true });
+    await app.driver.manage().window().setRect({ width: 1000, height: 500 }).catch(() => {});
+    const view = await app.script(() => ({ width: window.innerWidth, height: window.innerHeight }));
+    if (view.width <= 900 || view.height >= 560) {
+      await app.screenshot('short-unavailable');
+      t.skip(`the page is ${view.width} x ${view.height} px; the program ignores BRINDLEX_E2E_MIN_SIZE`);
+      return;
+    }
+    const shown = await app.script(() => {
+      const box = document.querySelector('.app-window').getBoundingClientRect();
+      return {
+        view: window.innerHeight,
+        window: box.height,
+        statusAtFoot: Math.abs(document.querySelector('.statusbar').getBoundingClientRect().bottom - box.bottom) < 1,
+        page: document.documentElement.scrollHeight,
+      };
+    });
+    assert.equal(shown.window, 560, JSON.stringify(shown));
+    assert.equal(shown.statusAtFoot, true, JSON.stringify(shown));
+    assert.ok(shown.page > shown.view, `the page scrolls: ${JSON.stringify(shown)}`);
+  }));
 
-    await app.type('#masterPassword', PASSWORD);
-    await app.clickButton('Ingresar');
-    await app.waitFor('.otp-step', { ...SLOW, visible: true });
-    await app.type('#otpCode', await currentCode(uri));
-    await watchSignIn(app);
-    await app.clickButton('Verificar OTP');
+test('a vault of 10,000 credentials, searched key by key', { timeout: 20 * 60 * 1000 }, () =>
+  withApp({ name: 'workspace-10000' }, async (app) => {
+    const count = 10000;
+    const uri = await seedVault(app, { records: [], collections: SEED_COLLECTIONS, bulk: count, bulkRecord });
+    await signIn(app, uri);
     await app.waitFor('.workspace .vault-row', { ...SLOW, visible: true });
-    const signInPerf = await app.waitUntil(() => app.script(() => (window.__bxPerf.frameAt ? window.__bxPerf : null)), 'the first frame');
     assert.equal(await navCount(app, 'Todos'), String(count));
     await app.screenshot('workspace-10000');
 
-    // Keystroke to the next frame, by the page's own clock.
-    await app.script(() => {
-      const input = document.querySelector('input[aria-label="Buscar en tu bóveda"]');
-      input.addEventListener('keydown', () => {
-        const start = performance.now();
-        requestAnimationFrame(() => window.__bxPerf.keys.push(performance.now() - start));
-      }, true);
-    });
-    const search = await app.find('input[aria-label="Buscar en tu bóveda"]');
-    // One key at a time: the next is sent once the page has painted the frame after this one.
-    const keys = [...'servicio 0123', ...Array(8).fill(Key.BACK_SPACE)];
-    for (const [i, key] of keys.entries()) {
+    // One key at a time, each read back from the field before the next; the list follows.
+    const searchCss = 'input[aria-label="Buscar en tu bóveda"]';
+    const search = await app.find(searchCss);
+    let typed = '';
+    for (const key of [...'servicio 0123', ...Array(8).fill(Key.BACK_SPACE)]) {
+      typed = key === Key.BACK_SPACE ? typed.slice(0, -1) : typed + key;
       await search.sendKeys(key);
-      await app.waitUntil(() => app.script((n) => window.__bxPerf.keys.length >= n, i + 1), `the frame after key ${i + 1}`, SLOW);
+      await app.waitUntil(async () => (await app.value(searchCss)) === typed, `${JSON.stringify(typed)} in the search field`, SLOW);
+      if (typed === 'servicio 0123') {
+        await rowsAre(app, Array.from({ length: 10 }, (_, i) => `Servicio 0123${i}`), 'the rows of "servicio 0123"');
+        await app.screenshot('search-10000');
+      }
     }
-    const frames = await app.script(() => window.__bxPerf.keys);
-    await app.screenshot('search-10000');
-
-    const sorted = [...frames].sort((a, b) => a - b);
-    const median = sorted[Math.floor(sorted.length / 2)];
-    const line = [
-      `credentials ${count} (seeded in ${(seedMs / 1000).toFixed(1)} s)`,
-      `sign-in reply → workspace in DOM ${(signInPerf.domAt - signInPerf.replyAt).toFixed(1)} ms`,
-      `→ next frame ${(signInPerf.frameAt - signInPerf.replyAt).toFixed(1)} ms`,
-      `keystroke → next frame median ${median.toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms over ${frames.length} keys`,
-    ].join('; ');
-    console.log(`# workspace timings: ${line}`);
-    assert.equal(frames.length, 21);
+    await app.waitUntil(async () => (await rowNames(app))[0] === 'Servicio 00000', 'the whole list back after "servi"', SLOW);
   }));

@@ -24,7 +24,7 @@
 namespace brindlex::app {
 namespace {
 
-using testing::run_in_child;
+using testing::text_from_child;
 
 std::string limit_text(rlim_t value) {
     return value == RLIM_INFINITY ? "unlimited" : std::to_string(value);
@@ -47,7 +47,7 @@ TEST(KeepMemoryPrivate, NoCoreFileForEitherBuildAndOnlyTheTestBuildStaysReadable
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        const std::string seen = run_in_child([&] {
+        const std::string seen = text_from_child([&] {
             // Start from the widest limit the process may set, as a shell with `ulimit -c unlimited`.
             rlimit wide{};
             ::getrlimit(RLIMIT_CORE, &wide);
@@ -59,7 +59,7 @@ TEST(KeepMemoryPrivate, NoCoreFileForEitherBuildAndOnlyTheTestBuildStaysReadable
             }
             // A process started afterwards (WebKit's are) inherits the limit.
             return fmt::format("{}, dumpable {}; child {}", core_limit(),
-                               ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), run_in_child(core_limit));
+                               ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), text_from_child(core_limit));
         });
         EXPECT_EQ(seen, c.expected);
     }
@@ -133,7 +133,7 @@ TEST(KeepMemoryPrivate, ARefusalOfTheSystemNamesTheCallAndItsOwnCause) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string seen = run_in_child([&] {
+        const std::string seen = text_from_child([&] {
             std::vector<Refusal> refusals;
             if (c.limit_refused) {
                 refusals.insert(refusals.end(), std::begin(no_core_limit), std::end(no_core_limit));
@@ -157,7 +157,7 @@ TEST(KeepMemoryPrivate, ARefusalOfTheSystemNamesTheCallAndItsOwnCause) {
 TEST(MakeNewFilesPrivate, TheMaskTakesGroupAndOtherBitsWhateverItWasBefore) {
     for (const mode_t before : {mode_t{0}, mode_t{022}, mode_t{0777}}) {
         SCOPED_TRACE(before);
-        const std::string seen = run_in_child([before] {
+        const std::string seen = text_from_child([before] {
             ::umask(before);
             make_new_files_private();
             return fmt::format("{:o}", ::umask(0));

@@ -26,10 +26,10 @@ using testing::give_to_other_account;
 using testing::is_administrator;
 using testing::proc_not_hidden;
 using testing::run_as_ordinary_account;
-using testing::run_in_child;
 using testing::run_without_capabilities;
 using testing::run_without_proc;
 using testing::TempDir;
+using testing::text_from_child;
 
 // Sets the process's file-mode mask for the test and puts the old one back.
 class MaskScope {
@@ -86,7 +86,7 @@ std::string modes_text(const std::filesystem::path& folder) {
 // index under it); closing any other descriptor of the file in the same process would drop that lock.
 std::string shared_memory_lock(const std::filesystem::path& index) {
     const pid_t test = ::getpid();
-    return run_in_child([&] {
+    return text_from_child([&] {
         const int fd = ::open(index.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
             return std::string("cannot open");

@@ -90,7 +90,7 @@ bool give_to_other_account(const std::filesystem::path& path) {
 }
 
 std::string run_as_ordinary_account(const std::function<std::string()>& body) {
-    return run_in_child([&] {
+    return text_from_child([&] {
         if (is_administrator() &&
             (::setgroups(0, nullptr) != 0 || ::setgid(other_account) != 0 || ::setuid(other_account) != 0)) {
             return refused("setuid(nobody)");
@@ -100,7 +100,7 @@ std::string run_as_ordinary_account(const std::function<std::string()>& body) {
 }
 
 std::string run_without_proc(const std::function<std::string()>& body) {
-    return run_in_child([&] {
+    return text_from_child([&] {
         if (auto failure = enter_mount_namespace(); !failure.empty()) {
             return std::string(proc_not_hidden) + failure;
         }
@@ -118,7 +118,7 @@ std::string run_without_proc(const std::function<std::string()>& body) {
 }
 
 std::string run_without_capabilities(const std::function<std::string()>& body) {
-    return run_in_child([&] {
+    return text_from_child([&] {
         if (auto failure = drop_capabilities(); !failure.empty()) {
             return failure;
         }

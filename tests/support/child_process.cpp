@@ -7,7 +7,7 @@
 
 namespace brindlex::testing {
 
-std::string run_in_child(const std::function<std::string()>& body) {
+std::string text_from_child(const std::function<std::string()>& body) {
     int ends[2];
     if (::pipe(ends) != 0) {
         return "pipe failed";

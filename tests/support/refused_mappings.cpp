@@ -1,3 +1,7 @@
+// The mmap wrapper that crypto_tests and commands_tests are linked with (-Wl,--wrap=mmap, see
+// brindlex_refusable_mappings in CMakeLists.txt): every mmap call of their own code, Argon2's working
+// memory included, passes through it, armed or not (tests/README.md).
+
 #include "support/refused_mappings.hpp"
 
 #include <atomic>

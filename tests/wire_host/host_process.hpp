@@ -22,7 +22,7 @@ class HostProcess {
 public:
     explicit HostProcess(Key) {}
     // Starts `program <vault_folder> <token>`; its standard error goes nowhere.
-    static std::expected<std::unique_ptr<HostProcess>, std::string>
+    [[nodiscard]] static std::expected<std::unique_ptr<HostProcess>, std::string>
     start(const std::string& program, const std::filesystem::path& vault_folder, const std::string& token);
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;

@@ -18,8 +18,8 @@ namespace brindlex::wire {
 class WireSession {
 public:
     // Opens (creating when missing) `<vault_folder>/vault.db` and registers its AppState.
-    static std::expected<WireSession, std::string> open(const std::filesystem::path& vault_folder,
-                                                        std::string ipc_token);
+    [[nodiscard]] static std::expected<WireSession, std::string>
+    open(const std::filesystem::path& vault_folder, std::string ipc_token);
 
     // A session whose state container holds no AppState (for the dispatcher's state check).
     static WireSession without_state(std::string ipc_token);

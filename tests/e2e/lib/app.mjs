@@ -74,6 +74,8 @@
 //                                     program's stdout so far) runs meanwhile;
 //                                     `timeout` (ms, default 20000) sends SIGTERM, after which code
 //                                     is 0 for a clean stop. The caller removes `root` (removeRoot).
+//   failureReport(result)             a runProgram result for a failed assertion's message
+//   freePort()                        a TCP port on 127.0.0.1 that nothing listens on now
 //   childProcesses(pid)               pids whose parent is pid
 //   binaries()                        {e2e, shipped}: paths of brindlex-e2e and brindlex
 //   ensureDisplay()                   the DISPLAY of this process's Xvfb
@@ -279,7 +281,8 @@ function programEnv(display, paths, extra = {}) {
   };
 }
 
-function freePort() {
+/** A TCP port on 127.0.0.1 that nothing listens on now. */
+export function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
     server.unref();
@@ -677,6 +680,11 @@ export async function withApp(options, body) {
 }
 
 // ---- the program without WebDriver ----------------------------------------------------------------
+
+/** A runProgram result as a failed assertion shows it: how it ended and everything it wrote. */
+export function failureReport(result) {
+  return `exit ${result.code} (signal ${result.signal})\nstderr:\n${result.stderr}\nstdout:\n${result.stdout}`;
+}
 
 export async function runProgram({ binary = binaries().e2e, root, env = {}, timeout = 20000, prepare, args = [], whileRunning } = {}) {
   const display = await ensureDisplay();

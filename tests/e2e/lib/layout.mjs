@@ -1,12 +1,15 @@
 // Reading the workspace's layout in the real window: what scrolls sideways, which boxes leave their
-// containers, and getting around (theme, navigation entry, list row).
+// containers, and getting around (theme, navigation entry, list row, edit form).
 //
 //   await assertNoSidewaysOverflow(app, what, [[inner, outer], ...])
 //   const stray = await textsOutside(app, scope, cards)   // [] when every text stays in its card
-//   await setTheme(app, 'dark'); await clickNav(app, 'Centro de Seguridad'); await clickRow(app, name)
+//   await setTheme(app, 'dark'); await clickNav(app, 'Centro de Seguridad')
+//   await clickRow(app, name)       // and waits until the detail panel shows it
+//   await openEditForm(app, name)   // the row, then Editar; waits until the form holds the record
 
 import assert from 'node:assert/strict';
 import { By } from './app.mjs';
+import { textOf } from './vault.mjs';
 
 /** Nothing in the page scrolls sideways; every box matching `inner` ends inside its `outer`. */
 export async function assertNoSidewaysOverflow(app, what, pairs = []) {
@@ -71,13 +74,22 @@ export function textsOutside(app, scope, cards) {
 export const setTheme = (app, theme) => app.script((t) => document.documentElement.setAttribute('data-theme', t), theme);
 
 export async function clickRow(app, service) {
+  const row = await findRow(app, service);
+  await row.click();
+  await app.waitUntil(async () => (await textOf(app, '.detail-hero h2')) === service, `detail of ${service}`);
+}
+
+async function findRow(app, service) {
   for (const row of await app.findAll('.vault-row')) {
-    if ((await row.findElement(By.css('.item-info strong')).getAttribute('textContent')) === service) {
-      await row.click();
-      return;
-    }
+    if ((await row.findElement(By.css('.item-info strong')).getAttribute('textContent')) === service) return row;
   }
   throw new Error(`no row ${service}`);
+}
+
+export async function openEditForm(app, service) {
+  await clickRow(app, service);
+  await app.click('.detail-panel .edit-button');
+  await app.waitUntil(async () => (await app.value('#service')) === service, `the edit form of ${service}`);
 }
 
 export async function clickNav(app, label) {

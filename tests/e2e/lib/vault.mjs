@@ -5,7 +5,7 @@
 //   await signIn(app, uri);                                        // the workspace is shown
 //
 // Exports: PASSWORD, SLOW (a wait long enough for key derivation on a loaded machine),
-// currentCode(uri), ok(app, name, args), pageBatch(app, calls), seedVault, waitForSignIn(app, slow),
+// currentCode(uri), wrongCode(uri), wrongThenRightCode(app, uri, button, refused), ok(app, name, args), pageBatch(app, calls), seedVault, waitForSignIn(app, slow),
 // signIn(app, uri, {password, typePassword, slow}), textOf(app, css), waitText(app, css, text).
 
 import assert from 'node:assert/strict';
@@ -21,6 +21,28 @@ export async function currentCode(secret) {
   const intoStep = (Date.now() / 1000) % 30;
   if (intoStep > 25) await sleep((30 - intoStep + 0.5) * 1000);
   return totp(secret);
+}
+
+/** Six digits that match none of the steps the check accepts now or shortly. */
+export function wrongCode(secret) {
+  const now = Date.now() / 1000;
+  const near = new Set([-60, -30, 0, 30, 60].map((d) => totp(secret, { time: now + d })));
+  for (let n = 123456; ; n = (n + 111111) % 1000000) {
+    const code = String(n).padStart(6, '0');
+    if (!near.has(code)) return code;
+  }
+}
+
+/**
+ * On a code step: a wrong code sent with `button`, then `refused()` (which waits for the screen's
+ * refusal and checks it), then the right code.
+ */
+export async function wrongThenRightCode(app, secret, button, refused) {
+  await app.type('#otpCode', wrongCode(secret));
+  await app.clickButton(button);
+  await refused();
+  await app.type('#otpCode', await currentCode(secret));
+  await app.clickButton(button);
 }
 
 export async function ok(app, name, args) {

@@ -696,7 +696,9 @@ describe("focus after an action", () => {
   });
 
   it("leaves the focus in the search field when the user took it there before a long list drew the new row", async () => {
-    // Longer than the list draws at once: the new row, last, lies outside the drawn part.
+    // Longer than the list draws at once: the new row, last, lies outside the drawn part, and the
+    // test's document lays nothing out, so the list cannot scroll to it: the request waits, as it
+    // does while a real list is on its way to the row.
     const long = Array.from({ length: 300 }, (_, i) => record({ id: 100 + i, service: `Servicio ${i}`, username: "u" }));
     channel.on("cmd_add_credential", (args) => record({ ...(args.req as CredentialPlaintext), id: 30 }));
     await renderWorkspace(long);

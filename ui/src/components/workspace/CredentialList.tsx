@@ -1,4 +1,4 @@
-import { useCallback, useRef } from "react";
+import { useCallback, useState } from "react";
 import { ChevronDown, Plus, Search, Shield } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
 import { contentSubtitle, listTitle, type ListChoice } from "../../lib/workspace";
@@ -19,11 +19,12 @@ export interface CredentialListProps {
 /** The middle column: heading, search field and the rows that pass the filter. */
 export function CredentialList(props: CredentialListProps) {
   const { rows, focus } = props;
-  const scrollRef = useRef<HTMLElement>(null);
+  // The column scrolls the list; the list reads it once it is attached.
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const columnTarget = focus.place("list");
   const columnRef = useCallback(
     (element: HTMLElement | null) => {
-      scrollRef.current = element;
+      setScroller(element);
       return columnTarget(element);
     },
     [columnTarget],
@@ -76,7 +77,7 @@ export function CredentialList(props: CredentialListProps) {
           rows={rows}
           shownId={props.shownId}
           onSelect={props.onSelect}
-          scrollRef={scrollRef}
+          scroller={scroller}
           focusId={focus.rowId}
           focusRef={focus.row}
         />

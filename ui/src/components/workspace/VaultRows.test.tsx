@@ -1,7 +1,7 @@
 import { act, fireEvent, render } from "@testing-library/react";
-import { createRef } from "react";
+import { useState } from "react";
 import type { CredentialPlaintext } from "../../api";
-import { VaultRows } from "./VaultRows";
+import { VaultRows, type VaultRowsProps } from "./VaultRows";
 import { credentialRecord } from "../../test/records";
 
 const PITCH = 64;
@@ -36,21 +36,22 @@ afterEach(() => {
   HTMLElement.prototype.getBoundingClientRect = realRect;
 });
 
-function renderRows(n: number, shownId: number | null = null) {
-  const scrollRef = createRef<HTMLElement>();
-  const onSelect = vi.fn();
-  const view = render(
-    <main ref={scrollRef} data-testid="scroller">
-      <VaultRows rows={list(n)} shownId={shownId} onSelect={onSelect} scrollRef={scrollRef} />
-    </main>,
+/** The scrolling column around the rows, which hands itself to them once attached, as the list's does. */
+function Column(props: Omit<VaultRowsProps, "scroller">) {
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  return (
+    <main ref={setScroller} tabIndex={-1} data-testid="scroller">
+      <VaultRows {...props} scroller={scroller} />
+    </main>
   );
+}
+
+function renderRows(n: number, shownId: number | null = null) {
+  const onSelect = vi.fn();
+  const view = render(<Column rows={list(n)} shownId={shownId} onSelect={onSelect} />);
   const scroller = view.getByTestId("scroller");
   Object.defineProperty(scroller, "clientHeight", { configurable: true, value: VIEWPORT });
-  return { ...view, scroller, onSelect, rerenderRows: (m: number) => view.rerender(
-    <main ref={scrollRef} data-testid="scroller">
-      <VaultRows rows={list(m)} shownId={shownId} onSelect={onSelect} scrollRef={scrollRef} />
-    </main>,
-  ) };
+  return { ...view, scroller, onSelect, rerenderRows: (m: number) => view.rerender(<Column rows={list(m)} shownId={shownId} onSelect={onSelect} />) };
 }
 
 const names = (c: HTMLElement) => [...c.querySelectorAll(".vault-row .item-info strong")].map((e) => e.textContent);
@@ -113,50 +114,44 @@ describe("VaultRows names and focus", () => {
     expect(row.querySelector(".service-icon")).toHaveAttribute("aria-hidden", "true");
   });
 
-  it("scrolls a long list to a row outside its window, then hands that row to the focus", async () => {
-    // The scroller's scroll position is the one the geometry above follows.
-    Object.defineProperty(HTMLElement.prototype, "scrollTop", {
-      configurable: true,
-      get: () => scrollTop,
-      set: (value: number) => {
-        scrollTop = value;
-      },
-    });
-    try {
-      const scrollRef = createRef<HTMLElement>();
-      const focusRef = vi.fn((row: HTMLElement | null) => row?.focus());
-      const props = { rows: list(2_000), shownId: null, onSelect: () => undefined, scrollRef, focusRef };
-      const view = render(
-        <main ref={scrollRef}>
-          <VaultRows {...props} />
-        </main>,
-      );
-      Object.defineProperty(scrollRef.current!, "clientHeight", { configurable: true, value: VIEWPORT });
-      expect(view.container.querySelector('[data-id="1500"]')).toBeNull();
-      view.rerender(
-        <main ref={scrollRef}>
-          <VaultRows {...props} focusId={1500} />
-        </main>,
-      );
-      await act(async () => {});
-      const row = view.container.querySelector<HTMLElement>('[data-id="1500"]');
-      expect(row).toHaveFocus();
-      expect(row).toHaveTextContent("Servicio 1499");
-      expect(focusRef).toHaveBeenCalledTimes(1);
-    } finally {
-      delete (HTMLElement.prototype as { scrollTop?: number }).scrollTop;
-    }
-  });
+  // The row is asked for once the list is shown, or already when it first shows (on the way back
+  // from a form), before the column around it has been attached.
+  it.each([["once the list is shown", false], ["when the list first shows", true]])(
+    "scrolls a long list to a row outside its window, then hands that row to the focus, asked for %s",
+    async (_when, fromTheStart) => {
+      // The scroller's scroll position is the one the geometry above follows; its height is the viewport's.
+      Object.defineProperty(HTMLElement.prototype, "scrollTop", {
+        configurable: true,
+        get: () => scrollTop,
+        set: (value: number) => {
+          scrollTop = value;
+        },
+      });
+      Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => VIEWPORT });
+      try {
+        const focusRef = vi.fn((row: HTMLElement | null) => row?.focus());
+        const props = { rows: list(2_000), shownId: null, onSelect: () => undefined, focusRef };
+        const view = render(<Column {...props} focusId={fromTheStart ? 1500 : null} />);
+        if (!fromTheStart) {
+          expect(view.container.querySelector('[data-id="1500"]')).toBeNull();
+          view.rerender(<Column {...props} focusId={1500} />);
+        }
+        await act(async () => {});
+        const row = view.container.querySelector<HTMLElement>('[data-id="1500"]');
+        expect(row).toHaveFocus();
+        expect(row).toHaveTextContent("Servicio 1499");
+        expect(focusRef).toHaveBeenCalledTimes(1);
+      } finally {
+        delete (HTMLElement.prototype as { scrollTop?: number }).scrollTop;
+        delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight;
+      }
+    },
+  );
 });
 
 describe("VaultRows focus while scrolling", () => {
   it("hands the focus to the column when its focused row leaves the window of a long list", async () => {
-    const scrollRef = createRef<HTMLElement>();
-    const view = render(
-      <main ref={scrollRef} tabIndex={-1} data-testid="scroller">
-        <VaultRows rows={list(2_000)} shownId={null} onSelect={() => undefined} scrollRef={scrollRef} />
-      </main>,
-    );
+    const view = render(<Column rows={list(2_000)} shownId={null} onSelect={() => undefined} />);
     const scroller = view.getByTestId("scroller");
     Object.defineProperty(scroller, "clientHeight", { configurable: true, value: VIEWPORT });
     await scrollTo(scroller, 0);
@@ -167,13 +162,10 @@ describe("VaultRows focus while scrolling", () => {
   });
 
   it("leaves the focus alone when it moved out of the list before the row went", async () => {
-    const scrollRef = createRef<HTMLElement>();
     const view = render(
       <>
         <input aria-label="fuera" />
-        <main ref={scrollRef} tabIndex={-1} data-testid="scroller">
-          <VaultRows rows={list(2_000)} shownId={null} onSelect={() => undefined} scrollRef={scrollRef} />
-        </main>
+        <Column rows={list(2_000)} shownId={null} onSelect={() => undefined} />
       </>,
     );
     const scroller = view.getByTestId("scroller");

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type RefCallback, type RefObject } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type RefCallback } from "react";
 import { ChevronRight } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
 import { credentialCategory, domainText, serviceColor, serviceInitials, spokenName } from "../../lib/workspace";
@@ -8,8 +8,10 @@ export interface VaultRowsProps {
   rows: CredentialPlaintext[];
   shownId: number | null;
   onSelect: (id: number) => void;
-  /** The scrolling column the list sits in. */
-  scrollRef: RefObject<HTMLElement | null>;
+  /** The scrolling column the list sits in, once it is attached. It comes as an element, not a ref
+   *  object: a parent's ref is attached only after its children's layout effects have run, so on
+   *  the first commit a ref would still be empty, and the list would neither measure nor scroll. */
+  scroller: HTMLElement | null;
   /** A row that is to take the focus (one of `rows`): a long list scrolls to it, and `focusRef`
    *  is attached to it once it is drawn. */
   focusId?: number | null;
@@ -28,7 +30,7 @@ interface Viewport {
  * The credential rows. Short lists render whole; long ones render only the rows
  * in and near the viewport of the scrolling column, padded to the full height.
  */
-export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, focusRef }: VaultRowsProps) {
+export function VaultRows({ rows, shownId, onSelect, scroller, focusId = null, focusRef }: VaultRowsProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const windowed = rows.length > WINDOW_THRESHOLD;
   const [pitch, setPitch] = useState(ESTIMATED_PITCH);
@@ -39,7 +41,6 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
 
   const measure = useCallback(() => {
     const list = listRef.current;
-    const scroller = scrollRef.current;
     if (list === null || scroller === null) return;
     const listTop = list.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
     const next = { top: -listTop, height: scroller.clientHeight };
@@ -50,7 +51,7 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
       const measured = second.getBoundingClientRect().top - first.getBoundingClientRect().top;
       if (measured > 0) setPitch((prev) => (Math.abs(prev - measured) < 0.5 ? prev : measured));
     }
-  }, [scrollRef]);
+  }, [scroller]);
 
   // Before the first paint of a long list, so the right rows show at once.
   useLayoutEffect(() => {
@@ -58,7 +59,6 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
   }, [windowed, rows, measure]);
 
   useEffect(() => {
-    const scroller = scrollRef.current;
     if (!windowed || scroller === null) return;
     let frame = 0;
     const onChange = () => {
@@ -78,7 +78,7 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
       window.removeEventListener("resize", onChange);
       observer?.disconnect();
     };
-  }, [windowed, scrollRef, measure]);
+  }, [windowed, scroller, measure]);
 
   const range = windowed
     ? visibleRange({ count: rows.length, pitch, viewportTop: viewport.top, viewportHeight: viewport.height })
@@ -91,12 +91,11 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
     const index = rows.findIndex((c) => c.id === focusId);
     if (index === -1 || (index >= range.start && index < range.end)) return;
     const list = listRef.current;
-    const scroller = scrollRef.current;
     if (list === null || scroller === null) return;
     const listTop = list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
     scroller.scrollTop = Math.max(0, listTop + index * pitch - scroller.clientHeight / 2);
     measure();
-  }, [focusId, rows, range.start, range.end, pitch, scrollRef, measure]);
+  }, [focusId, rows, range.start, range.end, pitch, scroller, measure]);
 
   // The row that holds the focus. When the column scrolls a long list, that row may leave the
   // rendered window; the focus then goes to the column itself rather than to the page's body, so
@@ -109,7 +108,7 @@ export function VaultRows({ rows, shownId, onSelect, scrollRef, focusId = null, 
     if (listRef.current?.querySelector(`[data-id="${id}"]`)) return;
     focusedRow.current = null;
     // Without a scroll of its own: a key's scroll of the column may still be under way.
-    scrollRef.current?.focus({ preventScroll: true });
+    scroller?.focus({ preventScroll: true });
   });
 
   const slice = windowed ? rows.slice(range.start, range.end) : rows;

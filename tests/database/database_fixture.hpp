@@ -1,7 +1,11 @@
 #pragma once
 
+// The storage tests' vault: opened in a temporary folder, planted with raw SQL (support/exec_sql.hpp)
+// and read back row by row.
+
 #include "database/database.hpp"
 #include "database/rows.hpp"
+#include "support/exec_sql.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdlib>
@@ -36,14 +40,6 @@ inline database::Database open_vault(const TempDir& dir) {
         std::abort();
     }
     return std::move(*db);
-}
-
-// Runs raw SQL on the connection, for planting rows the operations would never write.
-inline void exec_sql(database::Database& db, const std::string& sql) {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db.handle(), sql.c_str(), nullptr, nullptr, &message);
-    ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << (message != nullptr ? message : "");
-    sqlite3_free(message);
 }
 
 // Every row of a query, each column as its text (or "NULL"), columns joined by "|".

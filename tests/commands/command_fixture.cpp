@@ -1,11 +1,7 @@
-#include "commands/vault_fixture.hpp"
+#include "commands/command_fixture.hpp"
 
 #include "commands/decryption.hpp"
 #include "commands/vault.hpp"
-#include "crypto/base32.hpp"
-#include "crypto/field_cipher.hpp"
-#include "crypto/random.hpp"
-#include "crypto/totp.hpp"
 #include "database/operations.hpp"
 #include "support/opened_list.hpp"
 
@@ -23,16 +19,6 @@ template <class T, class E> T value_or_throw(std::expected<T, E> result, const c
     return std::move(*result);
 }
 
-crypto::VaultKey random_key() {
-    auto bytes = value_or_throw(crypto::os_random_array<crypto::VaultKey::size>(), "random key");
-    return crypto::VaultKey(bytes);
-}
-
-std::string secret_of_uri(const std::string& uri) {
-    const auto start = uri.find("secret=") + 7;
-    return uri.substr(start, uri.find('&', start) - start);
-}
-
 } // namespace
 
 commands::AppState open_state(const std::filesystem::path& file) {
@@ -41,30 +27,12 @@ commands::AppState open_state(const std::filesystem::path& file) {
 
 VaultSecrets seed_vault(commands::AppState& state, std::optional<std::string> salt_text,
                         std::string verifier) {
-    VaultSecrets secrets{random_key(), crypto::generate_totp_secret()};
-    if (!salt_text) {
-        salt_text = crypto::base32_encode(value_or_throw(crypto::os_random_array<32>(), "random salt"));
+    StoredMaster stored{.verifier = std::move(verifier), .written_at = test_now};
+    if (salt_text) {
+        stored.salt_text = std::move(*salt_text);
     }
-    const database::MasterConfig config{
-        .id = 1,
-        .salt = *salt_text,
-        .iv = "",
-        .master_password_hash = std::move(verifier),
-        .otp_secret_encrypted =
-            value_or_throw(crypto::encrypt_field(secrets.otp_secret, secrets.key), "seal"),
-        .otp_backup_codes = "[]",
-        .created_at = test_now,
-        .updated_at = test_now,
-    };
     auto db = state.db->lock();
-    if (!database::save_master_config(*db, config)) {
-        throw std::runtime_error("save master config");
-    }
-    return secrets;
-}
-
-std::string current_code(const std::string& otp_secret) {
-    return crypto::totp_code_at(otp_secret, base::now_unix_seconds()).value();
+    return testing::seed_vault(*db, std::move(stored));
 }
 
 const RealVault& shared_real_vault() {
@@ -127,12 +95,7 @@ long long total_changes(commands::AppState& state) {
 
 void exec_sql(commands::AppState& state, const std::string& sql) {
     auto db = state.db->lock();
-    char* message = nullptr;
-    if (sqlite3_exec(db->handle(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message != nullptr ? message : "sqlite3_exec failed";
-        sqlite3_free(message);
-        throw std::runtime_error(text);
-    }
+    exec_sql(*db, sql);
 }
 
 StatementCounter::StatementCounter(commands::AppState& state) : state_(state) {

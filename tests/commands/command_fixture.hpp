@@ -1,15 +1,18 @@
 #pragma once
 
-// Vaults for the command tests. Deriving a key costs Argon2id with 64 MiB (a good part of a second),
-// so most tests use a vault seeded directly with a random key: every secret is real and sealed as the
-// commands expect, only the master-password verifier is a dummy. Tests of the password steps use a
-// vault made once per test process by the real creation and copied into each test's folder.
+// Vaults for the command tests. Most tests use a vault seeded under a random key
+// (support/seeded_vault.hpp): no key derivation, only the master-password verifier is a dummy. Tests
+// of the password steps use a vault made once per test process by the real creation and copied into
+// each test's folder.
 
 #include "commands/app_state.hpp"
 #include "commands/commands.hpp"
 #include "crypto/vault_key.hpp"
 #include "database/rows.hpp"
+#include "support/exec_sql.hpp"
 #include "support/fixed_clock.hpp"
+#include "support/otp_codes.hpp"
+#include "support/seeded_vault.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdint>
@@ -28,19 +31,10 @@ inline constexpr const char* test_master_password = "Contraseña-Segura-2024";
 // Opens (creating) the vault file and wraps it in a fresh AppState.
 commands::AppState open_state(const std::filesystem::path& file);
 
-// What a test needs to know about a vault: the key that opens its secrets and the TOTP secret.
-struct VaultSecrets {
-    crypto::VaultKey key;
-    std::string otp_secret;
-};
-
-// Writes a master_config row whose secret is sealed under a random key; salt and verifier are
-// given as they should be stored (defaults: a valid 32-byte salt, a verifier that matches nothing).
+// Seeds the state's vault (support/seeded_vault.hpp) at test_now; `salt_text` and `verifier` are
+// stored as given (defaults: a valid 32-byte salt, a verifier that matches nothing).
 VaultSecrets seed_vault(commands::AppState& state, std::optional<std::string> salt_text = std::nullopt,
-                        std::string verifier = "$argon2id$not-a-verifier");
-
-// The code that the authenticator shows at the current (fixed) time.
-std::string current_code(const std::string& otp_secret);
+                        std::string verifier = std::string(unusable_verifier));
 
 // The vault made by the real creation with test_master_password, once per process; copied on request.
 struct RealVault {
@@ -68,7 +62,7 @@ struct SessionSnapshot {
 SessionSnapshot snapshot_session(commands::AppState& state);
 // The engine's count of rows written through the state's connection since it was opened.
 long long total_changes(commands::AppState& state);
-// Runs SQL straight on the state's connection (for damaging rows on purpose).
+// exec_sql on the state's connection (for damaging rows on purpose).
 void exec_sql(commands::AppState& state, const std::string& sql);
 
 // Counts the statements the engine runs on a connection while it lives.
