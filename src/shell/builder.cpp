@@ -219,12 +219,16 @@ std::expected<void, ShellError> Builder::run(Context context) && {
     if (context.windows.empty()) {
         return std::unexpected(ShellError{"the configuration names no window"});
     }
-    if (!gtk_init_check(nullptr, nullptr)) {
-        return std::unexpected(ShellError{"cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)"});
-    }
     if (!g_application_id_is_valid(context.identifier.c_str())) {
         return std::unexpected(ShellError{"invalid application identifier " + context.identifier});
     }
+    // Desktops match a window to its desktop entry by the entry's id: GTK hands the program's name
+    // to Wayland as the window's app_id and to X11 as its WM_CLASS.
+    g_set_prgname(context.identifier.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return std::unexpected(ShellError{"cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)"});
+    }
+    gdk_set_program_class(context.identifier.c_str());
 
     Runtime runtime(*settings_, std::move(context));
     runtime.accept.ipc_token = settings_->ipc_token;

@@ -1,8 +1,10 @@
 #include "channel/page_origin.hpp"
 #include "shell/channel_script.hpp"
+#include "shell/context_menu.hpp"
 #include "shell/page_script.hpp"
 #include "shell/runtime.hpp"
 #include "shell/view_settings.hpp"
+#include "shell/window_setup.hpp"
 
 #include <chrono>
 #include <cstring>
@@ -47,29 +49,6 @@ private:
     gchar* text_ = nullptr;
     std::size_t size_ = 0;
 };
-
-void apply_layout(GtkWindow* window, GtkWidget* view, const WindowLayout& layout) {
-    gtk_window_set_title(window, layout.title.c_str());
-    gtk_window_set_default_size(window, layout.width, layout.height);
-    // The minimum is the content's: the web view never gets smaller than this.
-    gtk_widget_set_size_request(view, layout.min_width, layout.min_height);
-    gtk_window_set_resizable(window, layout.resizable ? TRUE : FALSE);
-    gtk_window_set_decorated(window, layout.decorations ? TRUE : FALSE);
-    gtk_window_set_keep_above(window, layout.always_on_top ? TRUE : FALSE);
-    gtk_window_set_skip_taskbar_hint(window, layout.skip_taskbar ? TRUE : FALSE);
-    gtk_window_set_accept_focus(window, TRUE);
-    gtk_window_set_focus_on_map(window, layout.focus ? TRUE : FALSE);
-}
-
-void set_icon(GtkWindow* window, const IconPixels& icon) {
-    if (icon.width <= 0 || icon.rgba.empty()) {
-        return;
-    }
-    const BytesPtr pixels(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
-    const auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-        pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
-    gtk_window_set_icon(window, pixbuf.get());
-}
 
 } // namespace
 
@@ -123,6 +102,7 @@ std::expected<void, ShellError> MainWindow::create_view() {
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+    trim_context_menus(view, automation);
     responder_ = std::make_unique<ViewResponder>(view);
     const double zoom = runtime_.context.tuning.zoom;
     if (zoom > 0 && zoom != 1.0) {
@@ -137,6 +117,7 @@ void MainWindow::create_window(const WindowLayout& layout) {
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     apply_layout(window_, GTK_WIDGET(view_.get()), layout);
     set_icon(window_, runtime_.context.icon);
+    close_on_ctrl_q(window_);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
     if (layout.fullscreen) {
         gtk_window_fullscreen(window_);
@@ -181,7 +162,9 @@ void MainWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
         g_warning("%s", outcome.text.c_str());
         break;
     case channel::AcceptStatus::json_error:
-        g_debug("%s", outcome.text.c_str());
+        // The reader's words go to the page's console only: they can quote the message, which can
+        // hold a master password.
+        g_debug("page message refused: %.*s", static_cast<int>(outcome.reason.size()), outcome.reason.data());
         break;
     case channel::AcceptStatus::initialized:
         g_debug("page loaded: %s", outcome.text.c_str());

@@ -39,6 +39,13 @@ std::string stored_theme_script() {
 )JS";
 }
 
+// GTK marks a window that draws its own frame with one of these classes once it is realized.
+bool draws_own_frame(GtkWindow* window) {
+    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window));
+    return gtk_style_context_has_class(style, GTK_STYLE_CLASS_CSD) ||
+           gtk_style_context_has_class(style, "solid-csd");
+}
+
 } // namespace
 
 WindowReveal::WindowReveal(WebKitWebView* view, WebKitUserContentManager* manager)
@@ -92,9 +99,13 @@ void WindowReveal::paint_background() {
     webkit_web_view_set_background_color(view_, &colour);
     const std::string window_style = std::string("window { background-color: ") + background + "; }";
     gtk_css_provider_load_from_data(window_style_.get(), window_style.c_str(), -1, nullptr);
-    // The windowing system's own fill, which shows from the mapping until GTK's first draw.
+    // The windowing system's own fill, which shows from the mapping until GTK's first draw. A window
+    // that draws its own frame (always under Wayland, and on X11 under a compositing window
+    // manager) has the frame's shadow margin in the same surface, where the desktop must show
+    // through: the fill would paint the margin opaque, so there only the content is painted (the
+    // style above), which GTK's first frame already shows.
     GdkWindow* native = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
-    if (native != nullptr) {
+    if (native != nullptr && !draws_own_frame(window_)) {
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gdk_window_set_background_rgba(native, &colour);
         G_GNUC_END_IGNORE_DEPRECATIONS

@@ -65,7 +65,7 @@ test('first start, enrolment, sign-in, reload and restart', { timeout: 10 * 60 *
     await app.clickButton('Crear Bóveda');
     await app.waitFor('.qr-code svg', { ...SLOW, visible: true });
     assert.equal(await app.exists('.error-message'), false);
-    await app.click('.otp-secret-details summary');
+    await app.click('.otp-secret-details button');
     await app.waitFor('.otp-secret', { visible: true });
     const secret = (await app.text('.otp-secret')).trim();
     assert.match(secret, /^[A-Z2-7]{32}$/);

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, openSync, readSync, closeSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { withApp, xhelper } from './lib/app.mjs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { appIdentifier, withApp, xhelper, xtype } from './lib/app.mjs';
 
 const emptyTextHash = "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='";
 
@@ -29,6 +30,56 @@ test('the window: title, size, minimum size, resizable, icon', () =>
 
     const icons = (await xhelper(['icon', 'Brindlex'])).trim().split('\n');
     assert.ok(icons.includes('256x256'), `the window icon holds the 256 x 256 image (got ${icons.join(', ')})`);
+    // Desktops find the window's desktop entry by its WM_CLASS.
+    assert.deepEqual([shown.instance, shown.className], [appIdentifier, appIdentifier], 'WM_CLASS is the desktop entry\'s id');
+  }));
+
+test('under a text scale larger than the screen allows, the window fills the work area and no more', () =>
+  withApp({ name: 'text-scale-small-screen', env: { GDK_DPI_SCALE: '1.5' } }, async (app) => {
+    await app.waitForText('.statusbar', 'bloqueada');
+    // 1000 x 700 and the minimum 950 x 650 at 1.5 exceed this 1280 x 800 screen (no window manager,
+    // so the work area is the whole screen): both are cut to it.
+    const shown = await app.window();
+    assert.deepEqual([shown.width, shown.height], [1280, 800]);
+    assert.deepEqual(await app.minimumSize(), [1280, 800], 'the minimum is the work area too');
+  }));
+
+// The menu as the shell leaves it, from its log: WebKit's menu of a field offers "Insert Emoji"
+// (English), and its menu of selected text "Copy Link with Highlight", which puts the text, a
+// revealed password included, on the clipboard inside a link.
+test('the context menu holds only Spanish entries, none with an emoji or a link to the selection', () =>
+  withApp({ name: 'context-menu', env: { BRINDLEX_LOG: 'info,brindlex-shell=debug' } }, async (app) => {
+    await app.waitForText('.statusbar', 'bloqueada');
+    await app.type('#masterPassword', 'Secreta-2024');
+    const menus = () => app.log().split('\n').filter((line) => line.includes('context menu shown: '))
+      .map((line) => line.slice(line.indexOf('context menu shown: ') + 'context menu shown: '.length).trim()
+        .split(' | ').map((label) => label.replace(/_/g, '')));
+    const centre = (css) => app.script((selector) => {
+      const box = document.querySelector(selector).getBoundingClientRect();
+      return [Math.round(box.left + box.width / 4), Math.round(box.top + box.height / 2)];
+    }, css);
+    const cases = [
+      { where: 'in a field', at: '#masterPassword', select: false, expected: ['Cortar', 'Copiar', 'Pegar', 'Eliminar', 'Seleccionar todo'] },
+      { where: 'on selected text', at: 'h1', select: true, expected: ['Copiar'] },
+    ];
+    for (const { where, at, select, expected } of cases) {
+      const [x, y] = await centre(at);
+      // A double click selects the word under it, as a user does.
+      if (select) {
+        await xhelper(['click', 'Brindlex', '1', '2', String(x), String(y)]);
+        await app.waitUntil(() => app.script(() => getSelection().toString().length > 0), 'a word selected', { timeout: 10000 });
+      }
+      const before = menus().length;
+      // A menu still open takes the next click to close itself: click again until a menu is shown.
+      await app.waitUntil(async () => {
+        await xhelper(['click', 'Brindlex', '3', '1', String(x), String(y)]);
+        const end = Date.now() + 2000;
+        while (Date.now() < end && menus().length === before) await sleep(100);
+        return menus().length > before;
+      }, `a context menu ${where}`, { timeout: 30000 });
+      assert.deepEqual(menus().at(-1), expected, `the menu ${where}`);
+      await xtype('\x1b'); // closes the menu
+    }
   }));
 
 test('the loading screen comes first, then the first screen with "bloqueada" in the status bar', () =>

@@ -1,10 +1,11 @@
-import type { ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 import { AppProvider, useApp } from "./context/AppContext";
 import { LoadingScreen } from "./components/LoadingScreen";
 import { LoginScreen } from "./components/LoginScreen";
 import { SetupScreen } from "./components/SetupScreen";
 import { StatusBar } from "./components/StatusBar";
 import { Workspace } from "./components/Workspace";
+import { keepTabInPage } from "./lib/focusTrap";
 
 /** The backdrop and glass window that every screen sits in. */
 function Shell({ children }: { children: ReactNode }) {
@@ -43,6 +44,7 @@ export function AppRoot() {
 }
 
 export function App() {
+  useEffect(keepTabInPage, []);
   return (
     <AppProvider>
       <AppRoot />

@@ -19,7 +19,8 @@
 //                                       name     label of the output folder (screenshots, app log)
 //                                       home     reuse this temporary root (see app.root) instead of a
 //                                                fresh one; the same HOME and XDG_DATA_HOME
-//                                       env      extra environment for the program (e.g. BRINDLEX_LOG)
+//                                       env      extra environment for the program (e.g. BRINDLEX_LOG);
+//                                                a variable set to undefined is taken away
 //                                       keep     leave the temporary folder on disk after close()
 //                                       prepare  async (paths) => {...} run before the program starts,
 //                                                with { root, home, dataHome } (e.g. to plant files)
@@ -54,6 +55,7 @@
 //   pixels(name)                      screenshot(name), then the window's pixels from X:
 //                                     {file, width, height, at(x, y) -> [r, g, b]}
 //   window()                          the main window as X shows it: {id, title, width, height, x, y}
+//   minimumSize()                     [width, height]: the least the window may take (its X size hints)
 //                                     (windowPixels() reads its pixels without WebDriver)
 //   reload()                          reloads the page and waits for it
 //   restart()                         quits the program and starts it again on the same HOME
@@ -70,25 +72,32 @@
 //                                     starts the program without WebDriver (on Xvfb), resolves
 //                                     {code, signal, stdout, stderr, timedOut, root, home, dataHome}
 //                                     once it ends; `env` is an object or (paths) => object;
-//                                     `whileRunning` (async, given paths, pid and output(), the
-//                                     program's stdout so far) runs meanwhile;
+//                                     `whileRunning` (async, given paths, pid, output() and errors(),
+//                                     the program's stdout and stderr so far) runs meanwhile;
 //                                     `timeout` (ms, default 20000) sends SIGTERM, after which code
 //                                     is 0 for a clean stop. The caller removes `root` (removeRoot).
 //   failureReport(result)             a runProgram result for a failed assertion's message
 //   freePort()                        a TCP port on 127.0.0.1 that nothing listens on now
 //   childProcesses(pid)               pids whose parent is pid
+//   treeOf(pid)                       pid and every process below it
+//   stopPids(pids, grace)             SIGTERM, then SIGKILL for those still there after grace ms
 //   binaries()                        {e2e, shipped}: paths of brindlex-e2e and brindlex
 //   ensureDisplay()                   the DISPLAY of this process's Xvfb
-//   listWindows(display)              its top-level windows: {id, title, className, width, height, x, y}
+//   listWindows(display)              its top-level windows: {id, title, instance, className, width,
+//                                     height, x, y} (instance and className: the two of WM_CLASS)
+//   setScreenSize(width, height)      the X screen's size (default 1280 x 800), before it starts
 //   windowMapped(display, title)      whether a window of that title is mapped (on the screen)
 //   xtype(text, {every, clickAt})     types text on the X keyboard into the main window, a key every
 //                                     `every` ms, then clicks at clickAt {x, y} (tools/xtype.c)
 //   xhelper(args)                     runs tools/xhelper.c on that display ("close <title>",
-//                                     "icon <title>", "first-frame <ms> <title> <program>...")
+//                                     "icon <title>", "click <title> <button> <count> <x> <y>",
+//                                     "first-frame <ms> <title> <program>...")
 //   logTimeUs(line)                   the microsecond wall-clock time of a program log record
 //   toolPath(name, libraries)         tools/<name>.c built (cc, linked with libraries) on first use
 //   bareWindowPath()                  tools/bare_window.c built: the plain WebKitGTK window that
 //                                     start-up timings are measured against
+//   plainWindowPath()                 tools/plain_window.c built: the plain GTK window that the
+//                                     frame under Wayland is compared with
 //   WAIT                              the default bound of every wait above (ms)
 //   By, Key, until                    re-exported from selenium-webdriver
 //
@@ -128,6 +137,14 @@ function safeName(text) {
 // ---- Xvfb: one per test process, stopped when the process ends --------------------------------
 
 let xvfb = null;
+let screenSize = '1280x800';
+
+// The size of the X screen this test process starts (before its first window): a check that needs
+// a larger screen than the default 1280 x 800 sets it first.
+export function setScreenSize(width, height) {
+  if (xvfb) throw new Error('the X screen has already started at ' + screenSize);
+  screenSize = `${width}x${height}`;
+}
 
 function stopXvfb() {
   if (xvfb && xvfb.process.exitCode === null) {
@@ -143,7 +160,7 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 export async function ensureDisplay() {
   if (xvfb) return xvfb.display;
   // -displayfd: Xvfb picks a free display number and writes it to fd 3 once it accepts clients.
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'],
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${screenSize}x24`, '-nolisten', 'tcp', '-noreset'],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
@@ -168,14 +185,14 @@ export async function ensureDisplay() {
 
 // ---- X windows ---------------------------------------------------------------------------------
 
-// Top-level windows of the display: { id, title, className, width, height, x, y }.
+// Top-level windows of the display: { id, title, instance, className (WM_CLASS), width, height, x, y }.
 export function listWindows(display) {
   const text = execFileSync('xwininfo', ['-root', '-children'], { env: { ...process.env, DISPLAY: display } }).toString();
   const windows = [];
   for (const line of text.split('\n')) {
     const match = line.match(/^\s+(0x[0-9a-f]+) "(.*)": \("([^"]*)" "([^"]*)"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/);
     if (match) {
-      windows.push({ id: match[1], title: match[2], className: match[4], width: Number(match[5]),
+      windows.push({ id: match[1], title: match[2], instance: match[3], className: match[4], width: Number(match[5]),
                      height: Number(match[6]), x: Number(match[7]), y: Number(match[8]) });
     }
   }
@@ -212,10 +229,10 @@ export function toolPath(name, libraries) {
   return binary;
 }
 
-// tools/xhelper.c (closing a window as a window manager does, reading its icon, timing its first
-// frames).
+// tools/xhelper.c (closing a window as a window manager does, reading its icon, mouse clicks,
+// timing its first frames).
 export function xhelperPath() {
-  return toolPath('xhelper', ['-lX11']);
+  return toolPath('xhelper', ['-lX11', '-lXtst']);
 }
 
 // tools/bare_window.c: the plain GTK + WebKitGTK window that start-up timings are compared with.
@@ -224,9 +241,16 @@ export function bareWindowPath() {
   return toolPath('bare_window', flags.trim().split(/\s+/));
 }
 
+// tools/plain_window.c: the plain GTK window that the frame under Wayland is compared with.
+export function plainWindowPath() {
+  const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']).toString();
+  return toolPath('plain_window', flags.trim().split(/\s+/));
+}
+
 // Types `text` on the X keyboard into the main window, into whatever has the focus there (tools/xtype.c:
-// printable ASCII, "\t" for Tab, "\n" for Return): one key every `every` ms (default 2), then, with
-// `clickAt` {x, y} (window pixels), a click of the first button there one interval after the last key.
+// printable ASCII, "\t" for Tab, "\n" for Return, "\x1b" for Escape, another control character 1 to 26
+// as Control and its letter): one key every `every` ms (default 2), then, with `clickAt` {x, y}
+// (window pixels), a click of the first button there one interval after the last key.
 export async function xtype(text, { every = 2, clickAt } = {}) {
   const display = await ensureDisplay();
   const args = ['Brindlex', text, String(every)];
@@ -269,7 +293,7 @@ function programEnv(display, paths, extra = {}) {
   for (const name of Object.keys(env)) {
     if (name.startsWith('BRINDLEX_') || name.startsWith('WEBKIT_') || name === 'WAYLAND_DISPLAY') delete env[name];
   }
-  return {
+  const merged = {
     ...env,
     DISPLAY: display,
     HOME: paths.home,
@@ -279,6 +303,9 @@ function programEnv(display, paths, extra = {}) {
     NO_AT_BRIDGE: '1',
     ...extra,
   };
+  // An extra entry set to undefined takes the variable away.
+  for (const [name, value] of Object.entries(merged)) if (value === undefined) delete merged[name];
+  return merged;
 }
 
 /** A TCP port on 127.0.0.1 that nothing listens on now. */
@@ -308,7 +335,7 @@ function childrenOf(pid) {
 }
 
 // pid and every process below it.
-function treeOf(pid) {
+export function treeOf(pid) {
   const all = [];
   const walk = (p) => { all.push(p); for (const child of childrenOf(p)) walk(child); };
   walk(pid);
@@ -330,7 +357,7 @@ async function stopProcess(child, grace = 3000) {
   }
 }
 
-async function stopPids(pids, grace = 3000) {
+export async function stopPids(pids, grace = 3000) {
   for (const pid of pids) { try { process.kill(pid, 'SIGTERM'); } catch { /* gone */ } }
   const end = Date.now() + grace;
   while (pids.some(alive) && Date.now() < end) await sleep(50);
@@ -624,6 +651,16 @@ class App {
     return listWindows(display).find((w) => w.title === 'Brindlex' && w.width > 100) || null;
   }
 
+  // The smallest size the program lets its main window take, from the size hints it gives X
+  // (WM_NORMAL_HINTS): [width, height], or null when it gives none.
+  async minimumSize() {
+    const display = await ensureDisplay();
+    const shown = await this.window();
+    const hints = execFileSync('xprop', ['-id', shown.id, 'WM_NORMAL_HINTS'], { env: { ...process.env, DISPLAY: display } }).toString();
+    const match = hints.match(/minimum size: (\d+) by (\d+)/);
+    return match ? [Number(match[1]), Number(match[2])] : null;
+  }
+
   async reload() {
     await this.driver.navigate().refresh();
   }
@@ -703,7 +740,7 @@ export async function runProgram({ binary = binaries().e2e, root, env = {}, time
   const below = new Set();
   const watch = setInterval(() => { for (const pid of treeOf(child.pid).slice(1)) below.add(pid); }, 200);
   try {
-    if (whileRunning) await whileRunning({ ...paths, pid: child.pid, output: () => stdout });
+    if (whileRunning) await whileRunning({ ...paths, pid: child.pid, output: () => stdout, errors: () => stderr });
     const { code, signal } = await ended;
     return { code, signal, stdout, stderr, timedOut, ...paths, pid: child.pid };
   } finally {

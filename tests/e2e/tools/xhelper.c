@@ -5,6 +5,9 @@
  *       (WM_DELETE_WINDOW); exit 0 when the request was sent.
  *   xhelper icon <title>
  *       prints the sizes held in the window's _NET_WM_ICON property, one "WxH" a line.
+ *   xhelper click <title> <button> <count> <x> <y>
+ *       moves the pointer to (x, y) inside the window named <title> and clicks mouse button <button>
+ *       (1 left, 3 right) <count> times there, as a mouse does (XTEST); exit 0 when it was sent.
  *   xhelper first-frame <timeout ms> <title> <program> [arguments...]
  *       starts the program, polls the pixels of its window and prints one JSON object:
  *       {"spawn_epoch_us", "web_process_ms", "mapped_ms", "first_paint_ms", "settled_ms", "frames"}
@@ -20,6 +23,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <ctype.h>
 #include <dirent.h>
 #include <signal.h>
@@ -121,6 +125,27 @@ static int close_window(Display* display, const char* title) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+    return 0;
+}
+
+static int click(Display* display, const char* title, unsigned int button, int count, int x, int y) {
+    Window window = find_window(display, title, 50);
+    if (!window) {
+        fprintf(stderr, "xhelper: no window named %s\n", title);
+        return 1;
+    }
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), root_x, root_y, CurrentTime);
+    XSync(display, False);
+    usleep(20000);
+    for (int i = 0; i < count; ++i) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        XSync(display, False);
+        usleep(30000);
+    }
     return 0;
 }
 
@@ -310,7 +335,7 @@ static int first_frame(Display* display, double timeout_ms, const char* title, c
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr,
-                "usage: xhelper close|icon <title> | first-frame <timeout ms> <title> <program> [args]\n");
+                "usage: xhelper close|icon <title> | click <title> <button> <count> <x> <y> | first-frame <timeout ms> <title> <program> [args]\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -322,6 +347,8 @@ int main(int argc, char** argv) {
     int result = 2;
     if (strcmp(argv[1], "close") == 0) {
         result = close_window(display, argv[2]);
+    } else if (strcmp(argv[1], "click") == 0 && argc == 7) {
+        result = click(display, argv[2], (unsigned int)atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
     } else if (strcmp(argv[1], "icon") == 0) {
         result = print_icons(display, argv[2]);
     } else if (strcmp(argv[1], "first-frame") == 0 && argc >= 5) {

@@ -4,9 +4,10 @@
  *   xtype <title> <text> [<ms per key> [<x> <y>]]
  *       gives the window named <title> the input focus and sends a key press and release for each
  *       character of <text> (printable ASCII, and a tab or a newline for the Tab and Return keys;
- *       Shift where the keyboard map needs it), one key every <ms per key> (default 2), then, with
- *       <x> <y>, a click of the first button at that point of the window, one key's interval after
- *       the last key, as a user who types and goes on with the mouse. Exit 0 when every event was sent.
+ *       Shift where the keyboard map needs it; "\x1b" for Escape; any other control character, 1 to
+ *       26, as Control with its letter: "\x11" is Ctrl+Q), one key every <ms per key> (default 2),
+ *       then, with <x> <y>, a click of the first button at that point of the window, one key's
+ *       interval after the last key, as a user who types and goes on with the mouse. Exit 0 when every event was sent.
  *
  * Text typed this way reaches the page as key events only: unlike WebDriver's typing, no copy of
  * the whole text passes through the program's own process.
@@ -42,14 +43,14 @@ static Window find_window(Display* display, Window root, const char* title) {
     return found;
 }
 
-static void send_key(Display* display, KeyCode code, int shift) {
-    KeyCode shift_code = XKeysymToKeycode(display, XK_Shift_L);
-    if (shift)
-        XTestFakeKeyEvent(display, shift_code, True, 0);
+static void send_key(Display* display, KeyCode code, KeySym modifier) {
+    KeyCode modifier_code = modifier ? XKeysymToKeycode(display, modifier) : 0;
+    if (modifier_code)
+        XTestFakeKeyEvent(display, modifier_code, True, 0);
     XTestFakeKeyEvent(display, code, True, 0);
     XTestFakeKeyEvent(display, code, False, 0);
-    if (shift)
-        XTestFakeKeyEvent(display, shift_code, False, 0);
+    if (modifier_code)
+        XTestFakeKeyEvent(display, modifier_code, False, 0);
     XSync(display, False);
 }
 
@@ -85,14 +86,19 @@ int main(int argc, char** argv) {
     usleep(20000);
     for (const char* c = argv[2]; *c; c++) {
         /* printable ASCII keysyms equal their code */
-        KeySym symbol = *c == '\t' ? XK_Tab : *c == '\n' ? XK_Return : (unsigned char)*c;
+        int control = *c >= 1 && *c <= 26 && *c != '\t' && *c != '\n';
+        KeySym symbol = *c == '\t'     ? XK_Tab
+                        : *c == '\n'   ? XK_Return
+                        : *c == '\x1b' ? XK_Escape
+                        : control      ? (KeySym)('a' + *c - 1)
+                                       : (unsigned char)*c;
         KeyCode code = XKeysymToKeycode(display, symbol);
         if (code == 0) {
             fprintf(stderr, "xtype: no key for '%c'\n", *c);
             return 1;
         }
         int shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
-        send_key(display, code, shift);
+        send_key(display, code, control ? XK_Control_L : shift ? XK_Shift_L : 0);
         /* from the key before: a key sent late (a loaded machine) never brings the next one closer */
         usleep((useconds_t)(every * 1000.0));
     }

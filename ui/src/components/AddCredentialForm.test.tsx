@@ -241,6 +241,11 @@ describe("AddCredentialForm validation", () => {
     expect(channel.calls("cmd_add_credential")).toHaveLength(0);
     expect(onBack).not.toHaveBeenCalled();
     expect(saveButton()).toBeEnabled();
+    // Given again, it is a new alert: WebKit tells the accessibility bus of an added alert only.
+    fireEvent.click(saveButton());
+    const again = await screen.findByRole("alert");
+    expect(again).toHaveTextContent("El nombre del servicio es requerido");
+    expect(again).not.toBe(message);
   });
 
   test.each([

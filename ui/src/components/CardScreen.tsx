@@ -50,7 +50,10 @@ export function MasterPasswordField({ placeholder, value, onChange, shown, onTog
           type="button"
           className="toggle-password"
           onClick={onToggle}
-          aria-label={shown ? "Ocultar contraseña" : "Mostrar contraseña"}
+          // A state, not a name that changes: WebKit reports a pressed state to the accessibility
+          // bus, and nothing when a name changes.
+          aria-label="Mostrar contraseña"
+          aria-pressed={shown}
         >
           {shown ? <EyeOff size={18} /> : <Eye size={18} />}
         </button>
@@ -61,11 +64,12 @@ export function MasterPasswordField({ placeholder, value, onChange, shown, onTog
 
 /**
  * The one message under a form, when there is one. It is an alert, so a screen reader says it as
- * soon as it appears; a message given again after a new submission appears afresh and is said again.
+ * soon as it appears. Each showing (see `useFormMessage`) is a new element: a message given again
+ * after a new submission, or another one in its place, appears afresh and is said again.
  */
-export function FormMessage({ message, id }: { message: string; id?: string }) {
+export function FormMessage({ message, showing, id }: { message: string; showing: number; id?: string }) {
   return message !== "" ? (
-    <div className="error-message" role="alert" id={id}>
+    <div key={showing} className="error-message" role="alert" id={id}>
       {message}
     </div>
   ) : null;
@@ -120,7 +124,7 @@ export function CodeStepForm({ children, label, submitLabel, card, verify }: Cod
         />
       </div>
 
-      <FormMessage message={card.message} />
+      <FormMessage message={card.message} showing={card.showing} />
 
       <SubmitButton label={submitLabel} busyLabel="Verificando..." busy={card.busy} />
       <button type="button" className="btn btn-secondary" onClick={card.back}>

@@ -186,6 +186,26 @@ describe.each(SCREENS)("$name screen, code step", (s) => {
     await waitFor(() => expect(message()).toBe("Código OTP inválido"));
   });
 
+  // WebKit tells the accessibility bus of an alert that is added, not of one whose text changes.
+  it("each message is a new alert: the length message after a failed check's, and again", async () => {
+    const { user } = await s.open({ [s.command]: refuse("x") });
+    const alert = () => document.querySelector('.error-message[role="alert"]');
+    await user.type(codeField(), "123456");
+    await user.click(submit());
+    await waitFor(() => expect(message()).toBe("Código OTP inválido"));
+    const failed = alert();
+    await user.clear(codeField());
+    await user.type(codeField(), "12345");
+    await user.click(submit());
+    expect(message()).toBe("El código OTP debe tener 6 dígitos");
+    const first = alert();
+    expect(first).not.toBe(failed);
+    await user.click(submit());
+    expect(message()).toBe("El código OTP debe tener 6 dígitos");
+    expect(alert()).not.toBe(first);
+    expect(document.querySelectorAll(".error-message")).toHaveLength(1);
+  });
+
   it("is busy while the code is checked; Volver stays enabled", async () => {
     const reply = deferred<unknown>();
     const { user } = await s.open({ [s.command]: () => reply.promise });

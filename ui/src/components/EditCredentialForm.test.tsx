@@ -276,6 +276,11 @@ describe("EditCredentialForm deletion", () => {
     expect(within(box).getByRole("heading", { name: "Eliminar Credencial" })).toBeInTheDocument();
     expect(within(box).getByText("¿Estás seguro de que deseas eliminar esta credencial?")).toBeInTheDocument();
     expect(within(box).getByText("Esta acción no se puede deshacer.")).toHaveClass("modal-warning");
+    // A reader says the question with the dialog's name.
+    expect(box).toHaveAccessibleName("Eliminar Credencial");
+    expect(box).toHaveAccessibleDescription(
+      "¿Estás seguro de que deseas eliminar esta credencial? Esta acción no se puede deshacer.",
+    );
     const actions = box.querySelector(".modal-actions")!;
     const [cancel, remove] = [...actions.querySelectorAll("button")];
     expect(cancel).toHaveTextContent(/^Cancelar$/);
@@ -342,12 +347,19 @@ describe("EditCredentialForm deletion", () => {
     const { onBack, probe, container } = renderForm();
     await user.click(formDeleteButton());
     await user.click(within(dialog()).getByRole("button", { name: "Eliminar" }));
-    const message = await screen.findByText("Error al eliminar la credencial");
-    expect(message).toHaveClass("error-message");
-    expect(container.querySelector("form")!.contains(message)).toBe(true);
+    const message = await waitFor(() => container.querySelector("form .error-message")!);
+    expect(message).toHaveTextContent(/^Error al eliminar la credencial$/);
     expect(dialog()).toBeInTheDocument();
-    // The form behind is inert: the dialog carries the message, and its Cancelar has the focus again.
-    expect(dialog()).toHaveAccessibleDescription("Error al eliminar la credencial");
+    // The form behind is inert, out of a reader's reach: the dialog carries the notice as an alert
+    // of its own, out of sight, and in its description after its question; its Cancelar has the
+    // focus again.
+    const notice = within(dialog()).getByRole("alert");
+    expect(notice).toHaveTextContent(/^Error al eliminar la credencial$/);
+    expect(notice).not.toHaveClass("error-message");
+    expect(notice.style.clipPath).toBe("inset(50%)");
+    expect(dialog()).toHaveAccessibleDescription(
+      "¿Estás seguro de que deseas eliminar esta credencial? Esta acción no se puede deshacer. Error al eliminar la credencial",
+    );
     await waitFor(() => expect(within(dialog()).getByRole("button", { name: "Cancelar" })).toHaveFocus());
     expect(within(dialog()).getByRole("button", { name: "Eliminar" })).toBeEnabled();
     expect(onBack).not.toHaveBeenCalled();

@@ -48,7 +48,7 @@ export function LoginScreen() {
               onToggle={() => setPasswordShown((shown) => !shown)}
             />
 
-            <FormMessage message={card.message} />
+            <FormMessage message={card.message} showing={card.showing} />
 
             <SubmitButton label="Ingresar" busyLabel="Verificando..." busy={card.busy} />
           </form>

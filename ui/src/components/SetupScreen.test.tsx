@@ -63,12 +63,18 @@ describe("set-up screen, step setup", () => {
     expect(toggle).toHaveAttribute("type", "button");
     expect(toggle.querySelector("svg")).toHaveClass("lucide-eye");
     expect([passwordField().type, confirmField().type]).toEqual(["password", "password"]);
+    // One name, and the state in a state: a reader is told when it changes.
+    expect(toggle).toHaveAccessibleName("Mostrar contraseña");
+    expect(toggle).toHaveAttribute("aria-pressed", "false");
     await user.click(toggle);
     expect([passwordField().type, confirmField().type]).toEqual(["text", "text"]);
     expect(toggle.querySelector("svg")).toHaveClass("lucide-eye-off");
     expect(toggle.querySelector("svg")).toHaveAttribute("width", "18");
+    expect(toggle).toHaveAccessibleName("Mostrar contraseña");
+    expect(toggle).toHaveAttribute("aria-pressed", "true");
     await user.click(toggle);
     expect([passwordField().type, confirmField().type]).toEqual(["password", "password"]);
+    expect(toggle).toHaveAttribute("aria-pressed", "false");
   });
 
   // password typed → the checklist items marked valid (1-5)
@@ -146,6 +152,27 @@ describe("set-up screen, step setup", () => {
     expect(message()).toBeNull();
   });
 
+  // WebKit tells the accessibility bus of an alert that is added, not of one whose text changes.
+  it("each message is a new alert: the same rule's message again, then another in its place", async () => {
+    const { user } = await setupScreen();
+    const alert = () => document.querySelector('.error-message[role="alert"]');
+    const create = () => user.click(screen.getByRole("button", { name: "Crear Bóveda" }));
+    await fillPasswords(user, "short", "short");
+    await create();
+    const first = alert();
+    expect(message()).toBe("La contraseña debe tener al menos 12 caracteres");
+    await create();
+    const second = alert();
+    expect(message()).toBe("La contraseña debe tener al menos 12 caracteres");
+    expect(second).not.toBe(first);
+    await user.clear(passwordField());
+    await fillPasswords(user, VALID, "");
+    await create();
+    expect(message()).toBe("Las contraseñas no coinciden");
+    expect(alert()).not.toBe(second);
+    expect(document.querySelectorAll(".error-message")).toHaveLength(1);
+  });
+
   it("is busy while the vault is created: label and disabled button", async () => {
     const reply = deferred<string>();
     const { user } = await setupScreen({ cmd_initialize_vault: () => reply.promise });
@@ -184,14 +211,28 @@ describe("set-up screen, step verify", () => {
     expect(background.getAttribute("d")).toBe("M0,0 h41v41H0z");
   });
 
-  it("the collapsed disclosure holds the secret cut from the key URI", async () => {
+  it("the collapsed disclosure is a button that opens on the secret cut from the key URI", async () => {
     const { user, container } = await setupScreen();
     await createVault(user);
-    const details = container.querySelector("details.otp-secret-details") as HTMLDetailsElement;
-    expect(details.open).toBe(false);
-    expect(details.querySelector("summary")!.textContent).toBe("Ingresar clave manualmente");
-    await user.click(screen.getByText("Ingresar clave manualmente"));
-    expect(details.querySelector(".otp-secret")!.textContent).toBe(SECRET);
+    const disclosure = container.querySelector(".otp-secret-details")!;
+    const button = screen.getByRole("button", { name: "Ingresar clave manualmente" });
+    expect(disclosure.contains(button)).toBe(true);
+    expect(button).toHaveAttribute("type", "button");
+    expect(button).toHaveAttribute("aria-expanded", "false");
+    const secret = disclosure.querySelector(".otp-secret") as HTMLElement;
+    expect(button).toHaveAttribute("aria-controls", secret.id);
+    expect(secret).not.toBeVisible();
+    await user.click(button);
+    expect(button).toHaveAttribute("aria-expanded", "true");
+    expect(secret).toBeVisible();
+    expect(secret.textContent).toBe(SECRET);
+    // By the keyboard too, and closed again.
+    button.focus();
+    await user.keyboard("{Enter}");
+    expect(button).toHaveAttribute("aria-expanded", "false");
+    expect(secret).not.toBeVisible();
+    await user.keyboard(" ");
+    expect(secret).toBeVisible();
   });
 
   it("a false answer shows nothing and stays", async () => {

@@ -16,6 +16,8 @@ export function SetupScreen() {
   const [passwordShown, setPasswordShown] = useState(false);
   const [keyUri, setKeyUri] = useState("");
   const qrCaption = useId();
+  const [keyShown, setKeyShown] = useState(false);
+  const secretId = useId();
 
   // Once the vault exists the password is fixed: the fields only show it.
   const created = keyUri !== "";
@@ -81,7 +83,7 @@ export function SetupScreen() {
               </ul>
             </div>
 
-            <FormMessage message={card.message} />
+            <FormMessage message={card.message} showing={card.showing} />
 
             <SubmitButton label="Crear Bóveda" busyLabel="Creando bóveda..." busy={card.busy} />
           </form>
@@ -108,10 +110,21 @@ export function SetupScreen() {
                   style={{ width: "100%", height: "auto" }}
                 />
               </div>
-              <details className="otp-secret-details">
-                <summary>Ingresar clave manualmente</summary>
-                <code className="otp-secret">{secretFromKeyUri(keyUri)}</code>
-              </details>
+              {/* A button that says whether it is open, for the user who cannot scan the code:
+                  WebKit gives a summary element no role and no collapsed state. */}
+              <div className="otp-secret-details">
+                <button
+                  type="button"
+                  aria-expanded={keyShown}
+                  aria-controls={secretId}
+                  onClick={() => setKeyShown((shown) => !shown)}
+                >
+                  Ingresar clave manualmente
+                </button>
+                <code className="otp-secret" id={secretId} hidden={!keyShown}>
+                  {secretFromKeyUri(keyUri)}
+                </code>
+              </div>
             </div>
           </CodeStepForm>
         )}

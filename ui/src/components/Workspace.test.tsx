@@ -128,6 +128,8 @@ describe("layout", () => {
 
     expect(content().querySelector(".eyebrow")).toHaveTextContent(/^MI BÓVEDA$/);
     expect(content().querySelector("h1")).toHaveTextContent(/^Todos$/);
+    // The list column, which takes the focus when an action leaves no row, is named by its heading.
+    expect(within(document.body).getByRole("main")).toHaveAccessibleName("MI BÓVEDA Todos");
     expect(content().querySelector(".subtitle")).toHaveTextContent(
       /^Tus contraseñas, passkeys y notas seguras en un solo lugar\.$/,
     );
@@ -300,6 +302,41 @@ describe("favourite and collection picker", () => {
     expect(navItem("Favoritos").querySelector("small")).toHaveTextContent(/^2$/);
   });
 
+  // WebKit tells the accessibility bus of a state that changes and of an element that is added, not
+  // of a name or text that changes.
+  it("reports the mark as a pressed state, and draws a navigation entry anew with its new count", async () => {
+    await renderWorkspace();
+    fireEvent.click(screen.getByText("Banco Nación").closest("button")!);
+    const button = within(detail()).getByRole("button", { name: "Agregar a favoritos" });
+    expect(button).toHaveAttribute("aria-pressed", "false");
+    const [all, favourites, security] = [...sidebar().querySelectorAll(".nav-list .nav-item")];
+    expect(favourites).toHaveAccessibleName("Favoritos, 1");
+    fireEvent.click(button);
+    await waitFor(() => expect(within(detail()).getByRole("button", { name: "Quitar de favoritos" })).toHaveAttribute("aria-pressed", "true"));
+    const after = [...sidebar().querySelectorAll(".nav-list .nav-item")];
+    expect(after[1]).toHaveAccessibleName("Favoritos, 2");
+    expect(after[1]).not.toBe(favourites);
+    // The entries whose count stayed are the same elements.
+    expect([after[0], after[2]]).toEqual([all, security]);
+  });
+
+  it("an entry drawn anew while it has the focus keeps it", async () => {
+    await renderWorkspace();
+    fireEvent.click(screen.getByText("Banco Nación").closest("button")!);
+    const favourite = within(detail()).getByRole("button", { name: "Agregar a favoritos" });
+    const trabajo = collectionButton("Trabajo");
+    // The reply to a click comes while the user is on the entries it changes.
+    navItem("Favoritos").focus();
+    fireEvent.click(favourite);
+    await waitFor(() => expect(navItem("Favoritos")).toHaveAccessibleName("Favoritos, 2"));
+    expect(navItem("Favoritos")).toHaveFocus();
+    trabajo.focus();
+    fireEvent.click(within(detail()).getByRole("button", { name: "Trabajo" }));
+    await waitFor(() => expect(collectionButton("Trabajo")).toHaveAccessibleName("Trabajo, 3"));
+    expect(collectionButton("Trabajo")).not.toBe(trabajo);
+    expect(collectionButton("Trabajo")).toHaveFocus();
+  });
+
   it("leaves the flag as it was when the command fails", async () => {
     channel.on("cmd_toggle_favorite", () => {
       throw "Error de base de datos: x";
@@ -437,6 +474,9 @@ describe("collection deletion", () => {
     fireEvent.click(binOf("Finanzas"));
     const dialog = screen.getByRole("dialog");
     expect(within(dialog).getByText('¿Eliminar colección "Finanzas"? Las credenciales no se eliminan.')).toBeInTheDocument();
+    // A reader says the question with the dialog's name.
+    expect(dialog).toHaveAccessibleName("Eliminar colección");
+    expect(dialog).toHaveAccessibleDescription('¿Eliminar colección "Finanzas"? Las credenciales no se eliminan.');
     fireEvent.click(within(dialog).getByRole("button", { name: "Cancelar" }));
     expect(screen.queryByRole("dialog")).toBeNull();
 
@@ -512,9 +552,11 @@ describe("reveal timer", () => {
   it("masks a revealed password after 10 s, and a row click masks it at once", async () => {
     await renderWorkspace();
     vi.useFakeTimers();
+    expect(within(detail()).getByTitle("Mostrar")).toHaveAttribute("aria-pressed", "false");
     fireEvent.click(within(detail()).getByTitle("Mostrar"));
     expect(within(detail()).getByText("Gh-Secret#2024")).toBeInTheDocument();
-    expect(within(detail()).getByTitle("Ocultar")).toBeInTheDocument();
+    // The state a reader is told of, beside the title that changes with it.
+    expect(within(detail()).getByTitle("Ocultar")).toHaveAttribute("aria-pressed", "true");
     act(() => vi.advanceTimersByTime(9_999));
     expect(within(detail()).getByText("Gh-Secret#2024")).toBeInTheDocument();
     act(() => vi.advanceTimersByTime(1));
@@ -679,6 +721,11 @@ describe("focus after an action", () => {
   const addButton = () => within(sidebar()).getByRole("button", { name: "Agregar colección" });
   const nameField = () => within(sidebar()).getByRole("textbox", { name: "Nombre de colección" });
   const binOf = (name: string) => within(collectionButton(name).closest(".collection-row") as HTMLElement).getByTitle("Eliminar colección");
+
+  it("the workspace appears with its search field focused, never the bare page", async () => {
+    await renderWorkspace();
+    expect(search()).toHaveFocus();
+  });
 
   it("gives a saved new credential's row the focus, and Agregar the focus when the form is left", async () => {
     channel.on("cmd_add_credential", (args) => record({ ...(args.req as CredentialPlaintext), id: 30 }));

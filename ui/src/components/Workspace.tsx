@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useReducer } from "react";
+import { useCallback, useEffect, useMemo, useReducer } from "react";
 import type { CredentialPlaintext } from "../api/types";
 import { useApp } from "../context/AppContext";
 import { useCollections } from "../hooks/useCollections";
@@ -58,6 +58,10 @@ export function Workspace() {
     [onList, filter.choice.nav, filter.visible, loaded],
   );
   const focus = usePendingFocus(scene);
+  // The workspace appears (after sign-in, or with a restored session) with its first field focused,
+  // as every screen does, so a reader says where the user is; never on the bare page.
+  const { request: requestFocus } = focus;
+  useEffect(() => requestFocus({ kind: "control", control: "search" }), [requestFocus]);
   const collections = useSidebarCollections({
     credentials,
     loaded,

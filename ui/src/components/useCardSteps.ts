@@ -1,5 +1,6 @@
 import { useState } from "react";
 import type { FormEvent } from "react";
+import { useFormMessage } from "./useFormMessage";
 
 /**
  * The state both card screens share: two steps, the code of the second, the one message under
@@ -8,7 +9,7 @@ import type { FormEvent } from "react";
 export function useCardSteps<Step extends string>(first: Step) {
   const [step, setStep] = useState<Step>(first);
   const [code, setCode] = useState("");
-  const [message, setMessage] = useState("");
+  const { message, showing, setMessage } = useFormMessage();
   const [busy, setBusy] = useState(false);
 
   /** Starts a submission: the page handles it, and the last message goes. */
@@ -52,11 +53,11 @@ export function useCardSteps<Step extends string>(first: Step) {
     setMessage("");
   };
 
-  return { step, setStep, code, setCode, message, setMessage, busy, begin, run, submitCode, back };
+  return { step, setStep, code, setCode, message, showing, setMessage, busy, begin, run, submitCode, back };
 }
 
 /** What the code step uses of the screen's state: everything but the step itself. */
 export type CodeStepState = Pick<
   ReturnType<typeof useCardSteps>,
-  "code" | "setCode" | "message" | "busy" | "submitCode" | "back"
+  "code" | "setCode" | "message" | "showing" | "busy" | "submitCode" | "back"
 >;

@@ -11,7 +11,9 @@ export type WorkspaceControl =
   /** The sidebar's "Configuración". */
   | "settings"
   /** The plus button beside "Colecciones". */
-  | "newCollection";
+  | "newCollection"
+  /** The list's search field: the workspace's first field, which has the focus when it appears. */
+  | "search";
 
 /** What an action asks for. */
 export type FocusTarget =

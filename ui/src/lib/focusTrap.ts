@@ -1,4 +1,5 @@
-// Keeping the keyboard inside one layer of the page (a dialog) while it is shown.
+// Keeping the keyboard inside one layer of the page (a dialog) while it is shown, and inside the
+// page itself.
 
 /**
  * Whether a key press is Tab or Shift+Tab. WebKitGTK reports Shift+Tab (GDK's ISO_Left_Tab) with
@@ -47,4 +48,28 @@ export function holdFocusWithin(layer: HTMLElement, first: HTMLElement | undefin
     for (const element of madeInert) element.removeAttribute("inert");
     if (opener !== null && opener.isConnected) opener.focus();
   };
+}
+
+/** Whether the browser's Tab reaches `element`: drawn, and not hidden by its style. */
+const reachable = (element: HTMLElement) =>
+  typeof element.checkVisibility !== "function" || element.checkVisibility({ visibilityProperty: true });
+
+/**
+ * Keeps Tab inside the page: from its last control Tab goes round to its first, and Shift+Tab from
+ * the first to the last. Past either end WebKit would give the focus to the web view itself, which
+ * a screen reader meets as a nameless object outside the page. A dialog, which places every Tab
+ * itself before the key reaches the window, keeps its own cycle. Returns the function that stops it.
+ */
+export function keepTabInPage(): () => void {
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.defaultPrevented || !isTabKey(event)) return;
+    const controls = tabbables(document.body).filter(reachable);
+    if (controls.length === 0) return;
+    const [first, last] = [controls[0], controls[controls.length - 1]];
+    if (document.activeElement !== (event.shiftKey ? first : last)) return;
+    event.preventDefault();
+    (event.shiftKey ? last : first).focus();
+  };
+  window.addEventListener("keydown", onKeyDown);
+  return () => window.removeEventListener("keydown", onKeyDown);
 }

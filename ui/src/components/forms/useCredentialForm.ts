@@ -7,12 +7,15 @@ import {
   type CredentialFormFields,
 } from "../../lib/credentialRequest";
 import type { CreateCredentialRequest } from "../../api";
+import { useFormMessage } from "../useFormMessage";
 
 export interface CredentialFormState {
   fields: CredentialFormFields;
   setFields: (fields: CredentialFormFields) => void;
   setField: (name: CredentialFieldName, value: string) => void;
   errorText: string;
+  /** Counts the showings of `errorText`, for its message component. */
+  errorShowing: number;
   /** One flag for every command the form sends: while one runs, all busy texts show. */
   busy: boolean;
   /**
@@ -33,7 +36,7 @@ export interface CredentialFormState {
 /** Field values, message and busy state of one credential form. */
 export function useCredentialForm(initial: () => CredentialFormFields): CredentialFormState {
   const [fields, setFields] = useState<CredentialFormFields>(initial);
-  const [errorText, setErrorText] = useState("");
+  const { message: errorText, showing: errorShowing, setMessage: setErrorText } = useFormMessage();
   const [busy, setBusy] = useState(false);
   // Guards against a second send before the first one's state update has rendered.
   const running = useRef(false);
@@ -68,5 +71,5 @@ export function useCredentialForm(initial: () => CredentialFormFields): Credenti
       void run(() => send(buildCredentialRequest(fields)), failureText);
     };
 
-  return { fields, setFields, setField, errorText, busy, run, submitWith };
+  return { fields, setFields, setField, errorText, errorShowing, busy, run, submitWith };
 }

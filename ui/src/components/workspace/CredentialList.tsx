@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useCallback, useId, useState } from "react";
 import { ChevronDown, Plus, Search, Shield } from "lucide-react";
 import type { CredentialPlaintext } from "../../api/types";
 import { contentSubtitle, listTitle, type ListChoice } from "../../lib/workspace";
@@ -21,6 +21,8 @@ export function CredentialList(props: CredentialListProps) {
   const { rows, focus } = props;
   // The column scrolls the list; the list reads it once it is attached.
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  const eyebrowId = useId();
+  const titleId = useId();
   const columnTarget = focus.place("list");
   const columnRef = useCallback(
     (element: HTMLElement | null) => {
@@ -31,12 +33,15 @@ export function CredentialList(props: CredentialListProps) {
   );
 
   return (
-    // Focusable from the page only: it takes the focus when an action leaves no row to hold it.
-    <main className="content-area" ref={columnRef} tabIndex={-1}>
+    // Focusable from the page only: it takes the focus when an action leaves no row to hold it, and
+    // is then named by its heading (the eyebrow too, since a deleted collection leaves no title).
+    <main className="content-area" ref={columnRef} tabIndex={-1} aria-labelledby={`${eyebrowId} ${titleId}`}>
       <div className="content-header">
         <div>
-          <p className="eyebrow">MI BÓVEDA</p>
-          <h1>{listTitle(props.choice)}</h1>
+          <p className="eyebrow" id={eyebrowId}>
+            MI BÓVEDA
+          </p>
+          <h1 id={titleId}>{listTitle(props.choice)}</h1>
           <p className="subtitle">{contentSubtitle(props.choice.collection, rows.length)}</p>
         </div>
         <button type="button" className="primary-button" ref={focus.place("add")} onClick={props.onAdd}>
@@ -52,6 +57,7 @@ export function CredentialList(props: CredentialListProps) {
             type="text"
             placeholder="Buscar en tu bóveda..."
             aria-label="Buscar en tu bóveda"
+            ref={focus.place("search")}
             value={props.searchText}
             onChange={(e) => props.onSearchTextChange(e.target.value)}
           />

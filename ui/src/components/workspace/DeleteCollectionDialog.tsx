@@ -1,3 +1,4 @@
+import { useId } from "react";
 import { Modal } from "../Modal";
 import { deleteCollectionQuestion } from "../../lib/workspace";
 
@@ -16,9 +17,11 @@ export interface DeleteCollectionDialogProps {
 
 /** Asks before a collection is deleted; dismissing it in any way cancels. */
 export function DeleteCollectionDialog({ name, onCancel, onConfirm }: DeleteCollectionDialogProps) {
+  const questionId = useId();
   return (
-    <Modal title="Eliminar colección" onClose={onCancel}>
-      <p>{deleteCollectionQuestion(name)}</p>
+    // The question describes the dialog: a reader says it with the dialog's name.
+    <Modal title="Eliminar colección" describedBy={questionId} onClose={onCancel}>
+      <p id={questionId}>{deleteCollectionQuestion(name)}</p>
       <div className="modal-actions">
         <button type="button" className="btn btn-secondary" onClick={onCancel}>
           Cancelar

@@ -68,6 +68,9 @@ export function DetailPanel(props: DetailPanelProps) {
         <button
           type="button"
           className={c.favorite ? "favorite-button active" : "favorite-button"}
+          // The mark as a state: WebKit tells the accessibility bus of a pressed state that changes,
+          // not of a text that changes.
+          aria-pressed={c.favorite}
           onClick={() => props.onToggleFavorite(c.id)}
         >
           <Star size={13} fill={c.favorite ? "currentColor" : "none"} />
@@ -118,7 +121,12 @@ export function DetailPanel(props: DetailPanelProps) {
               passwordVisible ? <strong>{c.password}</strong> : <strong className="password-masked">{MASK}</strong>
             }
           >
-            <button type="button" title={passwordVisible ? "Ocultar" : "Mostrar"} onClick={props.onTogglePassword}>
+            <button
+              type="button"
+              title={passwordVisible ? "Ocultar" : "Mostrar"}
+              aria-pressed={passwordVisible}
+              onClick={props.onTogglePassword}
+            >
               {passwordVisible ? <EyeOff size={14} /> : <Eye size={14} />}
             </button>
             <button type="button" title="Copiar contraseña" onClick={() => props.onCopy("pass", c.password)}>

@@ -1,4 +1,4 @@
-import type { KeyboardEvent } from "react";
+import { useRef, type KeyboardEvent } from "react";
 import { Grid3x3, Plus, Settings, Shield, Star, Trash } from "lucide-react";
 import {
   NAV_ALL,
@@ -13,6 +13,7 @@ import {
 } from "../../lib/workspace";
 import type { NewCollectionField } from "./useNewCollectionField";
 import type { FocusRefs } from "./usePendingFocus";
+import { useCountedEntries } from "./useCountedEntries";
 
 export interface SidebarProps {
   total: number;
@@ -35,6 +36,11 @@ const NAV_ENTRIES = [
 
 export function Sidebar(props: SidebarProps) {
   const { choice, entries, newCollection, focus } = props;
+  const rootRef = useRef<HTMLElement>(null);
+  const counted = useCountedEntries(
+    rootRef,
+    [props.total, props.favoriteCount, ...entries.map((entry) => `${entry.id}:${entry.count}`)].join(" "),
+  );
 
   const countFor = (label: NavLabel): number | null => {
     if (label === NAV_ALL) return props.total;
@@ -55,7 +61,7 @@ export function Sidebar(props: SidebarProps) {
   };
 
   return (
-    <aside className="sidebar">
+    <aside className="sidebar" ref={rootRef} onFocus={counted.onFocus}>
       <div className="profile">
         <div className="avatar">
           <img className="avatar-img" src="/android-chrome-512x512.png" alt="Brindlex" />
@@ -72,7 +78,8 @@ export function Sidebar(props: SidebarProps) {
           const active = choice.nav === label && choice.collection === null;
           return (
             <button
-              key={label}
+              key={counted.keyOf(label, count)}
+              data-counted-entry={label}
               type="button"
               className={active ? "nav-item active" : "nav-item"}
               aria-current={active ? "page" : undefined}
@@ -114,6 +121,8 @@ export function Sidebar(props: SidebarProps) {
           return (
             <div key={entry.id} className="collection-row">
               <button
+                key={counted.keyOf("", entry.count)}
+                data-counted-entry={`collection ${entry.id}`}
                 type="button"
                 className={active ? "collection active" : "collection"}
                 ref={focus.collection(index)}
