@@ -78,3 +78,13 @@ foreach(size 48 256)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/assets/logo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME app.brindlex.Brindlex.svg)
+
+# The shell's parts that need WebKit but no window (tests/shell/webkit): the settings both programs
+# give their web view. WebKit's settings read GTK's, which need a display: the cases run on a
+# private Xvfb of their own (xvfb-run, as the window tests' Xvfb comes from scripts/bootstrap).
+file(GLOB shell_webkit_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/webkit/*.cpp)
+add_executable(shell_webkit_tests ${shell_webkit_test_sources})
+target_compile_options(shell_webkit_tests PRIVATE ${BRINDLEX_WARNINGS})
+target_link_libraries(shell_webkit_tests PRIVATE brindlex_shell PkgConfig::WEBKIT PkgConfig::GTK3 GTest::gtest_main)
+find_program(BRINDLEX_XVFB_RUN xvfb-run REQUIRED)
+add_test(NAME ShellWebKit.ViewSettings COMMAND ${BRINDLEX_XVFB_RUN} -a $<TARGET_FILE:shell_webkit_tests>)

@@ -28,9 +28,9 @@ AcceptOutcome accept(std::string_view text, std::string_view page_url, const Acc
                      Responder& responder) {
     auto read = read_request(text);
     if (!read) {
-        std::string entry = fmt::format("JSON error: {}", read.error());
+        std::string entry = fmt::format("JSON error: {}", read.error().text);
         responder.run_script(console_error_script(entry));
-        return {AcceptStatus::json_error, std::move(entry)};
+        return {AcceptStatus::json_error, std::move(entry), read.error().reason};
     }
     WireRequest& wire = *read;
 
@@ -109,7 +109,8 @@ AcceptOutcome accept_caught(std::string_view text, std::string_view page_url, co
         return accept(text, page_url, context, responder);
     } catch (const std::exception& failure) {
         // Only exhaustion of memory can get here; the message is lost, the program goes on.
-        return {AcceptStatus::json_error, fmt::format("JSON error: {}", failure.what())};
+        return {AcceptStatus::json_error, fmt::format("JSON error: {}", failure.what()),
+                "the memory to read it ran out"};
     }
 }
 

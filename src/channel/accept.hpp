@@ -44,13 +44,15 @@ enum class AcceptStatus {
     dispatched,  // handed to the invoke handler, which replied
     answered,    // the channel sent an error reply itself (checks 4-6); text holds the reply's text
     initialized, // page-load notice; text holds the page address it reported under `url` (or empty)
-    json_error,  // unreadable message; the console entry is written; text holds "JSON error: ..."
+    json_error,  // unreadable message; the console entry is written; text holds "JSON error: ...",
+                 // which can quote the message, and `reason` why it was refused, which cannot
     dropped,     // token missing or wrong; text is the warning the shell should log
 };
 
 struct AcceptOutcome {
     AcceptStatus status;
     std::string text;
+    std::string_view reason = {}; // json_error: fixed words naming the check that failed, for the log
 };
 
 // `page_url` is the address of the page that posted the message (e.g. "brindlex://localhost/").

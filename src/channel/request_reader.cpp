@@ -18,15 +18,19 @@ namespace {
     return std::unexpected(invalid_type(value, "a non-negative integer"));
 }
 
+std::unexpected<RequestError> refused(std::string text, std::string_view reason) {
+    return std::unexpected(RequestError{std::move(text), reason});
+}
+
 } // namespace
 
-std::expected<WireRequest, std::string> read_request(std::string_view text) {
+std::expected<WireRequest, RequestError> read_request(std::string_view text) {
     auto parsed = read_json(text);
     if (!parsed) {
-        return std::unexpected(std::move(parsed.error()));
+        return refused(std::move(parsed.error()), "its text is not JSON");
     }
     if (!parsed->is_object()) {
-        return std::unexpected(invalid_type(*parsed, "a map"));
+        return refused(invalid_type(*parsed, "a map"), "it is not a JSON object");
     }
 
     WireRequest request;
@@ -38,20 +42,22 @@ std::expected<WireRequest, std::string> read_request(std::string_view text) {
     for (auto& [key, value] : parsed->get_ref<Json::object_t&>()) {
         if (key == "cmd") {
             if (!value.is_string()) {
-                return std::unexpected(invalid_type(value, "a string"));
+                return refused(invalid_type(value, "a string"), "its `cmd` is not a string");
             }
             request.cmd = std::move(value.get_ref<std::string&>());
             has_cmd = true;
         } else if (key == "callback" || key == "error") {
             auto id = read_function_id(value);
             if (!id) {
-                return std::unexpected(std::move(id.error()));
+                return refused(std::move(id.error()), key == "callback"
+                                                          ? "its `callback` is not a non-negative integer"
+                                                          : "its `error` is not a non-negative integer");
             }
             (key == "callback" ? request.callback : request.error) = *id;
             (key == "callback" ? has_callback : has_error) = true;
         } else if (key == token_key) {
             if (!value.is_string()) {
-                return std::unexpected(invalid_type(value, "a string"));
+                return refused(invalid_type(value, "a string"), "its channel token is not a string");
             }
             request.token = std::move(value.get_ref<std::string&>());
         } else if (key == module_key) {
@@ -61,13 +67,13 @@ std::expected<WireRequest, std::string> read_request(std::string_view text) {
         }
     }
     if (!has_cmd) {
-        return std::unexpected(std::string("missing field `cmd`"));
+        return refused("missing field `cmd`", "it has no `cmd`");
     }
     if (!has_callback) {
-        return std::unexpected(std::string("missing field `callback`"));
+        return refused("missing field `callback`", "it has no `callback`");
     }
     if (!has_error) {
-        return std::unexpected(std::string("missing field `error`"));
+        return refused("missing field `error`", "it has no `error`");
     }
     return request;
 }

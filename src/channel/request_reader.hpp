@@ -25,9 +25,17 @@ struct WireRequest {
     Json args = Json::object();       // every other top-level key, in text order
 };
 
+// Why a text is not a request. `text` is the reader's own words for the page's console; it can quote
+// the message (a value, the token read so far), so it never goes to the log. `reason` names only
+// the check that failed, in fixed words that hold nothing of the message: the log's.
+struct RequestError {
+    std::string text;
+    std::string_view reason;
+};
+
 // Reads the text as a request: a JSON object with `cmd` a string, `callback` and `error` non-negative
 // integers and the token, when present, a string. Keys are checked in text order, then the missing
-// ones; the first problem is the message.
-[[nodiscard]] std::expected<WireRequest, std::string> read_request(std::string_view text);
+// ones; the first problem is the error.
+[[nodiscard]] std::expected<WireRequest, RequestError> read_request(std::string_view text);
 
 } // namespace brindlex::channel

@@ -66,8 +66,8 @@ private:
 #ifdef BRINDLEX_AUTOMATION
 // The end-to-end build lets a measurement run try other web-view settings without a rebuild:
 // BRINDLEX_E2E_TUNING="compositing=1,cache=browser,memory=300,conservative=0.33,strict=0.5"
-// (compositing=0 or 1 overrides the shell's choice by the machine). The shipped program has no
-// such switch.
+// (compositing=0 or 1 overrides the shell's choice by the machine; memory=0 keeps WebKit's own
+// memory limit). The shipped program has no such switch.
 // BRINDLEX_E2E_ZOOM (a positive number) zooms the page, so a test can reach the page's narrow
 // layouts inside the window's minimum size.
 void apply_tuning_override(shell::WebViewTuning& tuning) {

@@ -162,7 +162,9 @@ void MainWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
         g_warning("%s", outcome.text.c_str());
         break;
     case channel::AcceptStatus::json_error:
-        g_debug("%s", outcome.text.c_str());
+        // The reader's words go to the page's console only: they can quote the message, which can
+        // hold a master password.
+        g_debug("page message refused: %.*s", static_cast<int>(outcome.reason.size()), outcome.reason.data());
         break;
     case channel::AcceptStatus::initialized:
         g_debug("page loaded: %s", outcome.text.c_str());

@@ -73,8 +73,13 @@ struct WebViewTuning {
     // Caches sized for a single local document instead of browsing.
     bool document_viewer_cache = true;
     // Memory-pressure handling of the web process: a limit in MiB (0 keeps WebKit's own, which is
-    // a share of the machine's memory) and the thresholds as fractions of it (0 keeps WebKit's).
-    unsigned memory_limit_mib = 0;
+    // the machine's memory up to 3 GiB) and the thresholds as fractions of it (0 keeps WebKit's:
+    // 0.33, where it gives back what its caches hold, and 0.5, where it also collects garbage and
+    // hands the allocator's free memory back to the system). WebKit checks every 30 s. The page
+    // needs 50-90 MiB (a vault of 5,000 records included), so with 384 MiB the web process gives
+    // memory back past about 127 and 192 MiB; under WebKit's own limit it never did, and what a
+    // run of repaints had freed stayed with the process. The process is never killed for it.
+    unsigned memory_limit_mib = 384;
     double conservative_threshold = 0;
     double strict_threshold = 0;
     // Page zoom (1 = none).

@@ -94,6 +94,37 @@ TEST(Accept, UnreadableMessagesGetAConsoleEntryAndNothingElse) {
     }
 }
 
+// The reason goes to the log, the console entry to the page: only the entry may quote the message,
+// whose values can be a master password (a lone surrogate in one makes the whole text unreadable).
+TEST(Accept, AnUnreadableMessagesReasonHoldsNothingOfItsText) {
+    const std::string secret = "Maestra#2026xy";
+    const struct {
+        std::string text;
+        std::string_view reason;
+    } cases[] = {
+        {message("cmd_login", R"(,"masterPassword":")" + secret + R"(\ud83d")"), "its text is not JSON"},
+        {R"({"masterPassword":")" + secret + "\xff\"}", "its text is not JSON"},
+        {R"(")" + secret + R"(")", "it is not a JSON object"},
+        {R"({"cmd":[")" + secret + R"("],"callback":1,"error":2})", "its `cmd` is not a string"},
+        {R"({"cmd":"x","callback":")" + secret + R"(","error":2})",
+         "its `callback` is not a non-negative integer"},
+        {R"({"cmd":"x","callback":1,"error":")" + secret + R"("})",
+         "its `error` is not a non-negative integer"},
+        {R"({"cmd":"x","callback":1,"error":2,"__APP_IPC_TOKEN__":[")" + secret + R"("]})",
+         "its channel token is not a string"},
+        {R"({"masterPassword":")" + secret + R"(","callback":1,"error":2})", "it has no `cmd`"},
+        {R"({"cmd":"x","masterPassword":")" + secret + R"(","error":2})", "it has no `callback`"},
+        {R"({"cmd":"x","callback":1,"masterPassword":")" + secret + R"("})", "it has no `error`"},
+    };
+    for (const auto& c : cases) {
+        Channel channel;
+        const AcceptOutcome outcome = channel.post(c.text);
+        EXPECT_EQ(outcome.status, AcceptStatus::json_error) << c.text;
+        EXPECT_EQ(outcome.reason, c.reason) << c.text;
+        EXPECT_EQ(outcome.reason.find("Maestra"), std::string_view::npos) << c.text;
+    }
+}
+
 TEST(Accept, MessagesWithoutThisRunsTokenAreDroppedSilently) {
     const std::string tokenless = R"({"cmd":"cmd_logout","callback":1,"error":2})";
     const std::string old_token =

@@ -246,7 +246,7 @@ test('states, counts, dialogs and Tab stops of the workspace reach the accessibi
     await ok(app, 'cmd_login', { masterPassword: PASSWORD });
     await ok(app, 'cmd_verify_login_otp', { code: await currentCode(uri) });
     await ok(app, 'cmd_create_collection', { name: 'Trabajo', color: 'blue' });
-    await ok(app, 'cmd_add_credential', { req: { service: 'Banco', username: 'titular', password: 'Clave#2026', url: 'https://banco.example/', notes: '', collection: 'Trabajo' } });
+    const banco = await ok(app, 'cmd_add_credential', { req: { service: 'Banco', username: 'titular', password: 'Clave#2026', url: 'https://banco.example/', notes: '', collection: 'Trabajo' } });
     await app.script(() => sessionStorage.setItem('bx_session_active', 'true'));
     await app.reload();
     await app.waitFor('.workspace .vault-row', { ...SLOW, visible: true });
@@ -312,6 +312,33 @@ test('states, counts, dialogs and Tab stops of the workspace reach the accessibi
     const wrong = [...stops, ...gains].filter((s) => !named(s)).map(describe);
     check.note('workspace: every Tab stop is a named object of the page', wrong.length === 0 && wrapped,
       `objects without a role and name: ${[...new Set(wrong)].join(', ')}; came round to the first: ${wrapped}`);
+
+    // The copy notice, shown again once it has gone.
+    for (const time of ['', ' again']) {
+      await app.waitGone('.copy-toast');
+      from = bus.mark();
+      await activate(app, '.detail-panel .field-actions button[title="Copiar usuario"]');
+      await check.expect(`workspace: the copy notice${time}`, noticeArrives(bus, 'Copiado', from));
+    }
+
+    // The add form's notice, given twice.
+    await activate(app, '.content-header .primary-button');
+    await app.waitFor('.credential-form', { visible: true });
+    await typeKeys(app, '#service', '   ');
+    await submitForNotice(app, bus, check, 'add form: the service\'s notice', 'El nombre del servicio es requerido');
+    await submitForNotice(app, bus, check, 'add form: the same notice given again', 'El nombre del servicio es requerido');
+    await activate(app, '.form-actions .btn-secondary');
+    await app.waitFor('.workspace .vault-row', { visible: true });
+
+    // A deletion that fails (the record went meanwhile): its notice, in the form behind the dialog.
+    await activate(app, '.detail-panel .edit-button');
+    await app.waitFor('.credential-form', { visible: true });
+    await ok(app, 'cmd_delete_credential', { id: banco.id });
+    await activate(app, '.form-actions .btn-danger');
+    await app.waitFor('.modal', { visible: true });
+    from = bus.mark();
+    await activate(app, '.modal-actions .btn-danger');
+    await check.expect('edit form: a failed deletion\'s notice behind the dialog', noticeArrives(bus, 'Error al eliminar la credencial', from));
   }));
 
 // Under WebDriver WebKit keeps the focus in the page past its last control; the shipped program,

@@ -89,7 +89,9 @@ test('each notice of the screens and forms stands in a live region', { timeout: 
       await clickInView(app, '.form-actions .btn-danger');
       await app.waitFor('.modal', { visible: true });
       await app.click('.modal .btn-danger');
-      await noteNotice(app, MESSAGE, 'Error al eliminar la credencial', seen);
+      // Shown in the form behind the dialog, which is inert; the dialog's own alert carries it.
+      await waitText(app, `.credential-form ${MESSAGE}`, 'Error al eliminar la credencial');
+      await noteNotice(app, '.modal [role="alert"]', 'Error al eliminar la credencial', seen);
       await app.click('.modal .btn-secondary');
       await app.waitGone('.modal');
       await clickInView(app, '.form-actions-right .btn-secondary');

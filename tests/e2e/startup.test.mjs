@@ -2,12 +2,12 @@
 // window ends with 0, and only the end-to-end build can be driven or inspected from outside.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { chmodSync, chownSync, existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Builder, Capabilities } from 'selenium-webdriver';
-import { binaries, childProcesses, ensureDisplay, failureReport, freePort, removeRoot, runProgram, windowMapped, xhelper, xtype } from './lib/app.mjs';
+import { appIdentifier, binaries, childProcesses, ensureDisplay, failureReport, freePort, listWindows, removeRoot, runProgram, windowMapped, xhelper, xtype } from './lib/app.mjs';
 
 const { shipped, e2e } = binaries();
 
@@ -164,6 +164,46 @@ test('Ctrl+Q ends the program as the close button does: exit 0, the same files l
     ends.push(left);
   }
   assert.deepEqual(ends[1], ends[0], 'Ctrl+Q leaves the vault folder as the close button does');
+});
+
+// The program is not unique, so no other start reaches it; but GApplication puts its object on the
+// session bus all the same, and any client there may activate it again. That changes nothing.
+test('an activation over the session bus leaves the one window as it is, and the end is still 0', async () => {
+  const display = await ensureDisplay();
+  let seen = null;
+  const result = await runProgram({
+    binary: '/bin/sh',
+    args: ['-c', 'exec dbus-run-session -- "$0"', shipped],
+    timeout: 90000,
+    whileRunning: async ({ pid }) => {
+      await windowShown(display, 'to activate');
+      const program = childProcesses(pid).find((child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'brindlex');
+      const bus = readFileSync(`/proc/${program}/environ`, 'latin1').split('\0').find((entry) => entry.startsWith('DBUS_SESSION_BUS_ADDRESS='));
+      const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.slice(bus.indexOf('=') + 1) };
+      // null when the call is refused (a name gone meanwhile, a connection without the application).
+      const dbus = (...args) => {
+        try {
+          return execFileSync('gdbus', ['call', '--session', ...args], { env, stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+        } catch {
+          return null;
+        }
+      };
+      const daemon = ['--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method'];
+      const names = [...dbus(...daemon, 'org.freedesktop.DBus.ListNames').matchAll(/'(:[0-9.]+)'/g)].map((m) => m[1]);
+      const own = names.filter((name) => (dbus(...daemon, 'org.freedesktop.DBus.GetConnectionUnixProcessID', name) ?? '').includes(` ${program},`));
+      const activate = () => own.map((name) =>
+        dbus('--dest', name, '--object-path', `/${appIdentifier.replaceAll('.', '/')}`, '--method', 'org.gtk.Application.Activate', '{}'))
+        .filter((answer) => answer === '()').length;
+      // The second call is answered after the first one's activation has run.
+      const answered = activate() + activate();
+      seen = { answered, windows: listWindows(display).filter((w) => w.title === 'Brindlex' && w.width > 100).length };
+      await xhelper(['close', 'Brindlex']);
+    },
+  });
+  removeRoot(result.root);
+  assert.equal(result.timedOut, false, 'closing the window ended the program\n' + failureReport(result));
+  assert.equal(result.code, 0, failureReport(result));
+  assert.deepEqual(seen, { answered: 2, windows: 1 }, 'both activations answered; still one window');
 });
 
 test('the shipped program serves no remote inspector, whatever WEBKIT_INSPECTOR_* say', async () => {

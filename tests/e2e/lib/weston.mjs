@@ -24,7 +24,25 @@ export function isDesktop([r, g, b]) {
   return g <= 2 && Math.abs(r - b) <= 3 && r > 0;
 }
 
+// How each weston release names its headless backend and software renderer: Debian 12's weston 10
+// first, then the names of later releases.
+const backends = [
+  ['--backend=headless-backend.so', '--use-pixman'],
+  ['--backend=headless', '--renderer=pixman'],
+];
+
 export async function startWeston({ width = 1600, height = 1000 } = {}) {
+  const reasons = [];
+  for (const backend of backends) {
+    const started = await launch(backend, width, height);
+    if (started.desktop) return started.desktop;
+    reasons.push(started.reason);
+  }
+  westonMissing = `weston could not start: ${reasons.join('; ')}`;
+  return null;
+}
+
+async function launch(backend, width, height) {
   const folder = mkdtempSync(join(tmpdir(), 'brindlex-weston-'));
   const runtime = join(folder, 'run');
   mkdirSync(runtime, { mode: 0o700 });
@@ -36,22 +54,18 @@ export async function startWeston({ width = 1600, height = 1000 } = {}) {
   ].join('\n'));
   const socket = 'brindlex-wayland';
   const env = { XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: socket, GDK_BACKEND: 'wayland' };
-  let weston;
-  try {
-    // --debug: the screenshooter is offered only then.
-    weston = spawn('weston', ['--backend=headless-backend.so', '--use-pixman', `--width=${width}`, `--height=${height}`,
-      `--socket=${socket}`, `--config=${config}`, '--idle-time=0', '--debug'],
-    { env: { ...process.env, XDG_RUNTIME_DIR: runtime }, stdio: ['ignore', 'pipe', 'pipe'] });
-  } catch (error) {
-    westonMissing = `weston could not start: ${error.message}`;
-    rmSync(folder, { recursive: true, force: true });
-    return null;
-  }
+  // --debug: the screenshooter is offered only then.
+  const weston = spawn('weston', [...backend, `--width=${width}`, `--height=${height}`, `--socket=${socket}`,
+    `--config=${config}`, '--idle-time=0', '--debug'],
+  { env: { ...process.env, XDG_RUNTIME_DIR: runtime }, stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   weston.stdout.on('data', (chunk) => { log += chunk; });
   weston.stderr.on('data', (chunk) => { log += chunk; });
-  const failed = new Promise((done) => { weston.on('error', (e) => done(e.message)); weston.on('exit', (c) => done(`exit ${c}`)); });
-  // Up once its socket is there and the shell has drawn the desktop.
+  let ended = null;
+  const failed = new Promise((done) => {
+    weston.on('error', (e) => { ended = e.message; done(); });
+    weston.on('exit', (code) => { ended = `exit ${code}`; done(); });
+  });
   const shots = join(folder, 'shots');
   mkdirSync(shots);
   const desktop = {
@@ -67,29 +81,28 @@ export async function startWeston({ width = 1600, height = 1000 } = {}) {
       return { width: w, height: Number(header[2]), at: (x, y) => { const i = (y * w + x) * 3; return [data[i], data[i + 1], data[i + 2]]; } };
     },
     async stop() {
-      if (weston.exitCode === null) {
+      if (ended === null) {
         weston.kill('SIGTERM');
         await Promise.race([failed, sleep(5000)]);
-        if (weston.exitCode === null) weston.kill('SIGKILL');
+        if (ended === null) weston.kill('SIGKILL');
       }
       rmSync(folder, { recursive: true, force: true });
     },
   };
+  // Up once its socket is there and the shell has drawn the desktop.
   const end = Date.now() + 60000;
-  let reason = null;
-  failed.then((why) => { reason = why; });
-  while (Date.now() < end && reason === null) {
+  while (Date.now() < end && ended === null) {
     if (existsSync(join(runtime, socket))) {
       try {
         const shot = await desktop.screenshot();
-        if (isDesktop(shot.at(0, 0)) && isDesktop(shot.at(shot.width - 1, shot.height - 1))) return desktop;
+        if (isDesktop(shot.at(0, 0)) && isDesktop(shot.at(shot.width - 1, shot.height - 1))) return { desktop };
       } catch { /* not answering yet */ }
     }
     await sleep(200);
   }
-  westonMissing = `weston could not start (${reason ?? 'no desktop within 60 s'}): ${log.trim().split('\n').slice(-5).join(' / ')}`;
+  const reason = `${backend.join(' ')}: ${ended ?? 'no desktop within 60 s'} (${log.trim().split('\n').slice(-3).join(' / ')})`;
   await desktop.stop();
-  return null;
+  return { reason };
 }
 
 /**

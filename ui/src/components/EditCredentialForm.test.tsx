@@ -347,12 +347,16 @@ describe("EditCredentialForm deletion", () => {
     const { onBack, probe, container } = renderForm();
     await user.click(formDeleteButton());
     await user.click(within(dialog()).getByRole("button", { name: "Eliminar" }));
-    const message = await screen.findByText("Error al eliminar la credencial");
-    expect(message).toHaveClass("error-message");
-    expect(container.querySelector("form")!.contains(message)).toBe(true);
+    const message = await waitFor(() => container.querySelector("form .error-message")!);
+    expect(message).toHaveTextContent(/^Error al eliminar la credencial$/);
     expect(dialog()).toBeInTheDocument();
-    // The form behind is inert: the dialog carries the message after its question, and its Cancelar
-    // has the focus again.
+    // The form behind is inert, out of a reader's reach: the dialog carries the notice as an alert
+    // of its own, out of sight, and in its description after its question; its Cancelar has the
+    // focus again.
+    const notice = within(dialog()).getByRole("alert");
+    expect(notice).toHaveTextContent(/^Error al eliminar la credencial$/);
+    expect(notice).not.toHaveClass("error-message");
+    expect(notice.style.clipPath).toBe("inset(50%)");
     expect(dialog()).toHaveAccessibleDescription(
       "¿Estás seguro de que deseas eliminar esta credencial? Esta acción no se puede deshacer. Error al eliminar la credencial",
     );

@@ -3,7 +3,7 @@ import { Trash2 } from "lucide-react";
 import type { CredentialPlaintext } from "../api";
 import { useApp } from "../context/AppContext";
 import { DELETE_FAILED_MESSAGE, UPDATE_FAILED_MESSAGE, credentialFieldsOf } from "../lib/credentialRequest";
-import { CancelAndSubmit, CredentialFormLayout, FORM_MESSAGE_ID } from "./forms/CredentialFormLayout";
+import { CancelAndSubmit, CredentialFormLayout } from "./forms/CredentialFormLayout";
 import { useCredentialForm } from "./forms/useCredentialForm";
 import { Modal } from "./Modal";
 
@@ -16,6 +16,15 @@ export interface EditCredentialFormProps {
   /** Called after a successful deletion, just before `onBack`. */
   onDeleted?: () => void;
 }
+
+/** Out of sight, still read: clipped by a path (not by overflow), one pixel in size. */
+const FOR_READERS_ONLY = {
+  position: "absolute",
+  width: "1px",
+  height: "1px",
+  clipPath: "inset(50%)",
+  whiteSpace: "nowrap",
+} as const;
 
 export function EditCredentialForm({ credential, onBack, onSaved, onDeleted }: EditCredentialFormProps) {
   const { updateCredential, deleteCredential } = useApp();
@@ -38,10 +47,13 @@ export function EditCredentialForm({ credential, onBack, onSaved, onDeleted }: E
   const cancelDeleteRef = useRef<HTMLButtonElement>(null);
   const questionId = useId();
   const warningId = useId();
+  const failureId = useId();
+  const deleteFailed = form.errorText === DELETE_FAILED_MESSAGE;
 
   // On failure the dialog stays open; the message shows in the form behind it. That form is inert
-  // while the dialog is shown, so the message joins the dialog's description, and the focus goes to
-  // the dialog's Cancelar again: a screen reader then says both.
+  // while the dialog is shown, and what is inert does not reach the accessibility bus: the dialog
+  // carries the same notice for assistive technology alone, which also joins its description. The
+  // delete button was disabled while busy, so the focus goes back to the dialog's Cancelar.
   const handleDelete = async () => {
     let deleted = false;
     await form.run(async () => {
@@ -77,13 +89,19 @@ export function EditCredentialForm({ credential, onBack, onSaved, onDeleted }: E
         <Modal
           title="Eliminar Credencial"
           // The question and its warning describe the dialog, and a failed deletion's message too.
-          describedBy={[questionId, warningId, ...(form.errorText === DELETE_FAILED_MESSAGE ? [FORM_MESSAGE_ID] : [])].join(" ")}
+          describedBy={[questionId, warningId, ...(deleteFailed ? [failureId] : [])].join(" ")}
           onClose={() => setDeleteQuestionOpen(false)}
         >
           <p id={questionId}>¿Estás seguro de que deseas eliminar esta credencial?</p>
           <p className="modal-warning" id={warningId}>
             Esta acción no se puede deshacer.
           </p>
+          {deleteFailed && (
+            // A new alert for each showing, as the form's own message is.
+            <p key={form.errorShowing} role="alert" id={failureId} style={FOR_READERS_ONLY}>
+              {form.errorText}
+            </p>
+          )}
           <div className="modal-actions">
             <button
               ref={cancelDeleteRef}

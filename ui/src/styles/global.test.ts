@@ -57,3 +57,36 @@ describe("theme sets", () => {
 // page the view's height with the status bar at its bottom), tests/e2e/keyboard-scroll.test.mjs
 // (the settings page scrolls inside app-content) and tests/e2e/workspace.test.mjs (a view shorter
 // than the window's least height scrolls the page instead).
+
+/** The declarations of the rule whose selector list is exactly `selector`, as written. */
+function declarations(selector: string): Map<string, string> {
+  const rule = [...css.matchAll(/([^{}]+)\{([^{}]*)\}/g)].find((m) => m[1].replace(/\/\*[\s\S]*?\*\//g, "").trim() === selector);
+  expect(rule, selector).toBeDefined();
+  const props = new Map<string, string>();
+  for (const m of rule![2].matchAll(/([a-z-]+):\s*([^;]+);/g)) props.set(m[1], m[2].trim());
+  return props;
+}
+
+describe("backdrop without compositing", () => {
+  // Its before-layer spells each theme's layers out (a gradient that reads a custom property is a
+  // new image at every restyle, which a run of theme switches left in the web process's memory);
+  // they are the tint over the gradients that the composited backdrop reads from its properties.
+  const flat = (text: string | undefined) => (text ?? "").replace(/\s+/g, " ").replace(/ ?, ?/g, ",").trim();
+  const off = 'html[data-backdrop-blur="off"]';
+  it.each([
+    ["light", null, declarations(`${off} .desktop-shell::before`).get("background")],
+    ["dark", "dark", declarations(`${off}[data-theme="dark"] .desktop-shell::before`).get("background-image")],
+  ])("%s: the tint over the backdrop's gradients", (_name, theme, layers) => {
+    if (theme === null) document.documentElement.removeAttribute("data-theme");
+    else document.documentElement.setAttribute("data-theme", theme);
+    const shell = document.createElement("div");
+    shell.className = "desktop-shell";
+    document.body.appendChild(shell);
+    const computed = getComputedStyle(shell);
+    const tint = computed.getPropertyValue("--backdrop-tint").trim();
+    const gradients = computed.getPropertyValue("--backdrop-gradients");
+    shell.remove();
+    expect(tint).not.toBe("");
+    expect(flat(layers)).toBe(flat(`linear-gradient(${tint}, ${tint}), ${gradients}`));
+  });
+});

@@ -6,9 +6,6 @@ import { CredentialFields } from "./CredentialFields";
 import { FormHeader } from "./FormHeader";
 import type { CredentialFormState } from "./useCredentialForm";
 
-/** The form's message, which a dialog over the form names as its description (one form is shown at a time). */
-export const FORM_MESSAGE_ID = "credential-form-message";
-
 export interface CredentialFormLayoutProps {
   eyebrow: string;
   title: string;
@@ -42,7 +39,7 @@ export function CredentialFormLayout(props: CredentialFormLayoutProps) {
           focusService={props.focusFirstField}
         />
 
-        <FormMessage message={form.errorText} showing={form.errorShowing} id={FORM_MESSAGE_ID} />
+        <FormMessage message={form.errorText} showing={form.errorShowing} />
 
         <div className="form-actions">{props.actions}</div>
       </form>
