@@ -14,6 +14,16 @@ import { useListFilter } from "./workspace/useListFilter";
 import { usePendingFocus } from "./workspace/usePendingFocus";
 import { useShownCredential } from "./workspace/useShownCredential";
 import { useSidebarCollections } from "./workspace/useSidebarCollections";
+// One stylesheet per area, in this order: a later area may override an earlier one.
+import "../styles/workspace/shared.css";
+import "../styles/workspace/sidebar.css";
+import "../styles/workspace/list.css";
+import "../styles/workspace/detail.css";
+import "../styles/workspace/dialog-form.css";
+import "../styles/workspace/generator.css";
+import "../styles/workspace/settings.css";
+import "../styles/workspace/security.css";
+import "../styles/workspace/long-texts.css";
 
 /** A context operation whose failure the workspace shows nothing for: the page stays as it was. */
 function quietly<A extends unknown[]>(operation: (...args: A) => Promise<unknown>): (...args: A) => void {
